@@ -1,0 +1,156 @@
+#include "calendar/date_time.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+namespace dlr::calendar {
+namespace {
+
+// Days from 1970-01-01 to y-m-d in the proleptic Gregorian calendar (H. Hinnant's algorithm).
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+constexpr std::int64_t kUnixEpochDay = DaysFromCivil(1899, 12, 30);
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsValidDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+std::int64_t DayNumber(int year, int month, int day) {
+  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+         kUnixEpochDay;
+}
+
+CivilDate CivilFromDayNumber(std::int64_t day_number) {
+  std::int64_t z = day_number + kUnixEpochDay + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return CivilDate{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
+}
+
+std::int64_t ToMilliseconds(TDateTime moment) {
+  return static_cast<std::int64_t>(std::llround(moment * static_cast<double>(kMsPerDay)));
+}
+
+TDateTime FromMilliseconds(std::int64_t ms) {
+  // Day and fraction separately, so whole days stay exact in the double.
+  const std::int64_t day = FloorDiv(ms, kMsPerDay);
+  const std::int64_t rest = ms - day * kMsPerDay;
+  return static_cast<double>(day) + static_cast<double>(rest) / static_cast<double>(kMsPerDay);
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int millisecond) {
+  const std::int64_t ms = ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000 +
+                          millisecond;
+  return FromMilliseconds(DayNumber(year, month, day) * kMsPerDay + ms);
+}
+
+CivilDateTime DecodeDateTime(TDateTime moment) {
+  const std::int64_t ms = ToMilliseconds(moment);
+  const std::int64_t day = FloorDiv(ms, kMsPerDay);
+  std::int64_t rest = ms - day * kMsPerDay;
+  const CivilDate date = CivilFromDayNumber(day);
+  CivilDateTime out;
+  out.year = date.year;
+  out.month = date.month;
+  out.day = date.day;
+  out.millisecond = static_cast<int>(rest % 1000);
+  rest /= 1000;
+  out.second = static_cast<int>(rest % 60);
+  rest /= 60;
+  out.minute = static_cast<int>(rest % 60);
+  out.hour = static_cast<int>(rest / 60);
+  return out;
+}
+
+std::string FormatIsoMoment(TDateTime moment) {
+  const CivilDateTime t = DecodeDateTime(moment);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return buf;
+}
+
+std::string FormatIsoDate(TDateTime moment) {
+  const CivilDateTime t = DecodeDateTime(moment);
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
+  return buf;
+}
+
+TDateTime ParseIsoMoment(std::string_view text) {
+  const auto fail = [&]() -> TDateTime {
+    throw std::invalid_argument("无效的时间：" + std::string(text) +
+                                "（应为 YYYY-MM-DD[THH:MM[:SS]]）");
+  };
+  const auto digits = [&](std::size_t pos, std::size_t n, int& out) {
+    if (pos + n > text.size()) return false;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      v = v * 10 + (text[i] - '0');
+    }
+    out = v;
+    return true;
+  };
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (!digits(0, 4, y) || text.size() < 10 || text[4] != '-' || !digits(5, 2, mo) ||
+      text[7] != '-' || !digits(8, 2, d))
+    return fail();
+  if (text.size() > 10) {
+    if ((text[10] != 'T' && text[10] != 't' && text[10] != ' ') || !digits(11, 2, h) ||
+        text.size() < 16 || text[13] != ':' || !digits(14, 2, mi))
+      return fail();
+    if (text.size() > 16) {
+      if (text.size() != 19 || text[16] != ':' || !digits(17, 2, s)) return fail();
+    }
+  }
+  if (!IsValidDate(y, mo, d) || h > 23 || mi > 59 || s > 59) return fail();
+  return EncodeDateTime(y, mo, d, h, mi, s);
+}
+
+TDateTime Now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
+                      .count() %
+                  1000;
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec, static_cast<int>(ms));
+}
+
+}  // namespace dlr::calendar
