@@ -50,8 +50,8 @@ CivilDate CivilFromDayNumber(std::int64_t day_number);
 std::int64_t ToMilliseconds(TDateTime moment);
 TDateTime FromMilliseconds(std::int64_t ms);
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                         int second = 0, int millisecond = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int millisecond = 0);
 CivilDateTime DecodeDateTime(TDateTime moment);
 
 // "YYYY-MM-DDTHH:MM:SS" (seconds truncated from the millisecond-rounded moment).
