@@ -145,7 +145,8 @@ TEST(FilterTokenizerTest, StringConstantsKeep256Characters) {
   // A doubled quote is one character.
   EXPECT_EQ(first("'" + std::string(255, 'x') + "''y'"), std::string(255, 'x') + "'");
   // The constant ends at its closing quote however long it is.
-  TFilterTokenizer tokenizer("'" + std::string(1000, 'x') + "' = a", ".");
+  const std::string long_text = "'" + std::string(1000, 'x') + "' = a";
+  TFilterTokenizer tokenizer(long_text, ".");
   tokenizer.Next();
   EXPECT_EQ(tokenizer.token().kind, TExprToken::etEQ);
 }
