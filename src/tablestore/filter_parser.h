@@ -18,8 +18,10 @@
 // returns therefore keeps its filter unchanged on error. Nesting deeper than kMaxFilterDepth
 // fails with "Expression nested too deeply" instead of exhausting the stack.
 //
-// A TFilterParser holds no state between calls; Parse is const, but it uses the locale's ICU
-// formatters, so one parser (and its locale) should serve one thread at a time.
+// A TFilterParser borrows its locale, which must outlive it, and holds no state between calls;
+// Parse is const, but it uses the locale's ICU formatters, so one parser (and its locale) should
+// serve one thread at a time. The returned tree refers to fields by the provider's indexes and
+// is evaluated against the same provider (or one with the same fields).
 #pragma once
 
 #include <functional>
