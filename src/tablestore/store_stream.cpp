@@ -102,7 +102,7 @@ bool TDiskStream::Truncate(std::int64_t size) {
 
 bool TMemoryStream::ReadAt(std::int64_t pos, std::span<std::uint8_t> out) const {
   if (pos < 0 || pos > Size() || static_cast<std::int64_t>(out.size()) > Size() - pos) return false;
-  std::memcpy(out.data(), bytes_.data() + pos, out.size());
+  if (!out.empty()) std::memcpy(out.data(), bytes_.data() + pos, out.size());
   return true;
 }
 

@@ -23,6 +23,8 @@ TEST(StoreStreamTest, MemoryStreamReadsOnlyWhatItHoldsAndGrowsOnWrite) {
   EXPECT_FALSE(m.WriteAt(-1, data));
   ASSERT_TRUE(m.Truncate(1));
   EXPECT_EQ(m.Size(), 1);
+  TMemoryStream empty;
+  EXPECT_TRUE(empty.ReadAt(0, std::span<std::uint8_t>()));  // nothing to read is no fault
 }
 
 TEST(StoreStreamTest, RegistryNamesAreColonAndHexAndFindOnlyWhatIsRegistered) {
