@@ -105,25 +105,29 @@ void T6r::CastWith(bool by_shang, const TGanzhiBase& ri_shang, bool zhou_ye) {
   // 4. Heaven plate: the month general over the hour, or the given branch over the stem's lodging.
   const int shift = by_shang ? calendar::GetJiGong(day_stem).Number - ri_shang.Number
                              : FShiZhu.Zhi.Number - FYueJiang.Number;
-  for (int c = 1; c <= 12; ++c) pan[2][static_cast<std::size_t>(c)] = GetZhi((c + 12 - shift) % 12);
+  for (int c = 1; c <= 12; ++c) {
+    int n = (c + 12 - shift) % 12;
+    if (n <= 0) n += 12;  // a remainder of 0 is 亥; a shift from a foreign record may go below
+    pan[2][static_cast<std::size_t>(c)] = Branch(n);
+  }
 
   // 5. Four lessons. Lesson 1 shows the stem itself; its upper element stands over the lodging.
   const TGanzhiBase lodging = calendar::GetJiGong(day_stem);
   sike[1][1] = day_stem;
-  sike[2][1] = GetShangShen(lodging);
+  sike[2][1] = ShangShen(FKe, lodging);
   sike[1][2] = sike[2][1];
-  sike[2][2] = GetShangShen(sike[1][2]);
+  sike[2][2] = ShangShen(FKe, sike[1][2]);
   sike[1][3] = FRiZhu.Zhi;
-  sike[2][3] = GetShangShen(FRiZhu.Zhi);
+  sike[2][3] = ShangShen(FKe, FRiZhu.Zhi);
   sike[1][4] = sike[2][3];
-  sike[2][4] = GetShangShen(sike[1][4]);
+  sike[2][4] = ShangShen(FKe, sike[1][4]);
 
   // 6. Three transmissions and the course code.
   FZongMen9Ke = SelectTransmissions(FKe, settings_->shType);
 
   // 7, 8. Earth branch beneath and hidden stem of each transmission.
   for (std::size_t t = 1; t <= 3; ++t) {
-    chuan[1][t] = GetXiaShen(chuan[2][t]);
+    chuan[1][t] = XiaShen(FKe, chuan[2][t]);
     chuan[4][t] = GetDunGan(chuan[2][t]);
   }
 
@@ -151,8 +155,8 @@ void T6r::CastWith(bool by_shang, const TGanzhiBase& ri_shang, bool zhou_ye) {
       }
     }
   }
-  for (std::size_t k = 1; k <= 4; ++k) sike[3][k] = GetJiang(sike[2][k]);
-  for (std::size_t t = 1; t <= 3; ++t) chuan[3][t] = GetJiang(chuan[2][t]);
+  for (std::size_t k = 1; k <= 4; ++k) sike[3][k] = JiangOn(FKe, sike[2][k]);
+  for (std::size_t t = 1; t <= 3; ++t) chuan[3][t] = JiangOn(FKe, chuan[2][t]);
 }
 
 TGanzhiBase T6r::GetShangShen(const TGanzhiBase& value) const {
