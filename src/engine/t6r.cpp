@@ -173,12 +173,14 @@ TGanzhiBase T6r::GetJiang(const TGanzhiBase& x) const {
 
 TGanzhiBase T6r::GetDunGan(const TGanzhiBase& x) const {
   // Ten branches from the xun head carry 甲..癸; the xun's two empty branches carry none.
+  const TGanzhiBase blank{"\u3000", 0, false, 0};
+  if (x.Number < 1 || x.Number > 12) return blank;
   int b = FXun.Zhi.Number;
   for (int i = 1; i <= 10; ++i) {
     if (b == x.Number) return calendar::GetGan(i);
     b = b % 12 + 1;
   }
-  return TGanzhiBase{"\u3000", 0, false, 0};
+  return blank;
 }
 
 std::string T6r::KegeNameZhu() const {

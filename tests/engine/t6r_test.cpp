@@ -311,6 +311,7 @@ TEST(T6rTest, RecordsOutsideTheTablesNeverCrashACast) {
   EXPECT_EQ(ke.GetShangShen(TGanzhiBase{"Z", 13, false, 0}).Number, 0);
   EXPECT_EQ(ke.GetXiaShen(TGanzhiBase{}).Number, 0);
   EXPECT_EQ(ke.GetJiang(TGanzhiBase{}).Number, 0);
+  EXPECT_EQ(ke.GetDunGan(TGanzhiBase{}).Name, kBlank);
   // A valid pillar afterwards casts normally again.
   CastByJu(ke, "甲子", 2);
   EXPECT_EQ(RowText(ke.Ke().Chuan[2]), "子亥戌");
