@@ -5,6 +5,7 @@
 
 #include "cli/calendar_command.h"
 #include "cli/command_line.h"
+#include "cli/db_command.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   app.fallthrough();  // global options are accepted after the verb too
   app.add_option("--data-dir", global.data_dir, "Directory of the program's data files");
   dlr::cli::AddCalendarCommand(app, global, exit_status);
+  dlr::cli::AddDbCommand(app, global, exit_status);
 
   try {
     app.parse(argc, argv);
