@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/calendar_command.h"
+#include "cli/cast_command.h"
 #include "cli/command_line.h"
 #include "cli/db_command.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   app.fallthrough();  // global options are accepted after the verb too
   app.add_option("--data-dir", global.data_dir, "Directory of the program's data files");
   dlr::cli::AddCalendarCommand(app, global, exit_status);
+  dlr::cli::AddCastCommand(app, global, exit_status);
   dlr::cli::AddDbCommand(app, global, exit_status);
 
   try {
