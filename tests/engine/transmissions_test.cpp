@@ -57,9 +57,8 @@ TEST(TransmissionsTest, ControlCoursesTakeTheSingleOrMatchingOrDeepestLesson) {
       {"戊辰", 6, 1, "子未寅", 43, "复等", "equal depth and class"},
       {"庚午", 3, 0, "午辰寅", 41, "见机", "克 on a 孟 lower element"},
       {"庚午", 3, 1, "寅子戌", 40, "涉害", "lesson 4 goes deeper"},
-      {"甲午", 11, 0, "辰午申", 43, "复等", "the override table names it 复等"},
-      {"甲寅", 2, 0, "子亥戌", 30, "知一", "four 贼 on two uppers; override names it 知一"},
-      {"甲寅", 2, 1, "子亥戌", 30, "知一", "the same under the depth rule"},
+      {"甲子", 11, 0, "辰午申", 20, "重审", "two 贼 under one upper branch count as one"},
+      {"甲寅", 5, 0, "戌午寅", 41, "见机", "two uppers: the last rule takes Pick's name again"},
   });
 }
 
@@ -88,6 +87,20 @@ TEST(TransmissionsTest, FuYinAndFanYinPlatesHaveTheirOwnCourses) {
       {"丁丑", 7, 0, "亥未丑", 101, "无亲格", "post horse of 丑, then lessons 3 and 1"},
       {"辛未", 7, 0, "巳丑辰", 101, "无亲格", "post horse of 未"},
   });
+}
+
+TEST(TransmissionsTest, SixDaysWithAGivenUpperHaveTheirCourseRenamed) {
+  // Only the code changes; the transmissions stay as the rules chose them, under either rule.
+  for (const int shType : {0, 1}) {
+    ExpectCourses({
+        {"甲寅", 2, shType, "子亥戌", 30, "知一", "甲寅 with 丑 over the stem"},
+        {"甲寅", 8, shType, "子巳戌", 30, "知一", "甲寅 with 未 over the stem"},
+        {"己未", 9, shType, "亥卯未", 20, "重审", "己未 with 亥 over the stem"},
+        {"庚申", 5, shType, "子申辰", 20, "重审", "庚申 with 辰 over the stem"},
+        {"庚申", 11, shType, "子寅辰", 20, "重审", "庚申 with 戌 over the stem"},
+        {"甲午", 11, shType, "辰午申", 43, "复等", "甲午 with 辰 over the stem"},
+    });
+  }
 }
 
 TEST(TransmissionsTest, AnUnknownShehaiRuleFallsBackToTheDefault) {
@@ -178,6 +191,33 @@ TEST(TransmissionsTest, CountsOfDistinctAndSharedUpperBranches) {
   EXPECT_EQ(Same(ke, {0, 2, 0, 2, -2}, 2), 1);
   EXPECT_EQ(Same(ke, {0, 2, 0, 2, -2}, -2), 1);
   EXPECT_EQ(Same(ke, {0, 0, 0, 0, 0}, 2), 0);
+}
+
+TEST(TransmissionsTest, PickPrefersTheHigherRankedLowerElementAndNamesTheClass) {
+  // Lessons 2 and 4 both carry 子 on a yang day; only their lower elements differ.
+  struct Case {
+    int lower2;
+    int lower4;
+    int lesson;
+    std::uint16_t code;
+  };
+  const std::vector<Case> cases = {
+      {3, 9, 2, 41},  // 寅, 申: a tie of 孟 is named 见机
+      {1, 7, 2, 42},  // 子, 午: a tie of 仲 is named 察微
+      {2, 5, 2, 43},  // 丑, 辰: a tie of 季 is 复等
+      {2, 3, 4, 41},  // 丑, 寅: 孟 ranks higher
+      {5, 4, 4, 42},  // 辰, 卯: 仲 ranks above 季
+      {3, 2, 2, 41},  // 寅, 丑: the first keeps its place
+  };
+  for (const Case& c : cases) {
+    const TKeBase ke = LessonFixture(1, {{{2, {}},
+                                          {1, DiZhi[static_cast<std::size_t>(c.lower2)]},
+                                          {7, DiZhi[1]},
+                                          {1, DiZhi[static_cast<std::size_t>(c.lower4)]}}});
+    const PickResult pick = Pick(ke, {0, 0, 2, 0, 2}, 2);
+    EXPECT_EQ(pick.lesson, c.lesson) << c.lower2 << "/" << c.lower4;
+    EXPECT_EQ(pick.code, c.code) << c.lower2 << "/" << c.lower4;
+  }
 }
 
 TEST(TransmissionsTest, PickDeepTieMovesTheChoiceToLessonOneOrThree) {
