@@ -14,7 +14,7 @@ namespace {
 // The first width bytes of v, zero-padded.
 std::array<std::uint8_t, 8> Padded(std::span<const std::uint8_t> v, std::size_t width) {
   std::array<std::uint8_t, 8> out{};
-  std::memcpy(out.data(), v.data(), std::min(v.size(), width));
+  if (!v.empty()) std::memcpy(out.data(), v.data(), std::min(v.size(), width));
   return out;
 }
 
