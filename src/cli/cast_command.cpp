@@ -11,7 +11,6 @@
 
 #include "calendar/ganzhi.h"
 #include "calendar/solar_terms.h"
-#include "cli/moment_option.h"
 #include "engine/body_templates.h"
 #include "engine/chart_display.h"
 #include "engine/t6r.h"
@@ -19,60 +18,14 @@
 namespace dlr::cli {
 namespace {
 
-using calendar::TDateTime;
-using calendar::TGanzhiBase;
-using calendar::TJiazi;
-
-constexpr int kFirstYear = 1901;
-constexpr int kLastYear = 2050;
-constexpr std::string_view kYearRangeMessage = "日期必须在1901-2050年范围内";
-
 // Everything one cast needs, read and checked from the options before the engine is touched.
 struct CastPlan {
-  TDateTime moment = 0;
-  std::optional<TJiazi> year_pillar;
-  std::optional<TGanzhiBase> month_branch;
-  std::optional<TJiazi> day_pillar;
-  std::optional<TGanzhiBase> hour_branch;
-  std::optional<TGanzhiBase> general;
-  std::optional<TGanzhiBase> above;
-  std::optional<bool> zhouye;
+  ChartPlan chart;
   engine::EngineSettings settings;
   int layout = 0;
   engine::ChartTextOptions text;
   bool jieqi = false;
 };
-
-std::string Quoted(std::string_view text) {
-  return "“" + std::string(text) + "”";
-}
-
-// A pair such as 甲子. Two known characters of mismatched parity are the calendar's own error.
-TJiazi ParsePillar(std::string_view text, std::string_view option) {
-  constexpr std::size_t kCharBytes = 3;  // every stem and branch is one three-byte character
-  if (text.size() == 2 * kCharBytes) {
-    const TGanzhiBase gan = calendar::GanFromName(text.substr(0, kCharBytes));
-    const TGanzhiBase zhi = calendar::ZhiFromName(text.substr(kCharBytes));
-    if (gan.Number != 0 && zhi.Number != 0) return calendar::MakeJiazi(gan.Number, zhi.Number);
-  }
-  throw UsageError(std::string(option) + "：无法识别的干支" + Quoted(text));
-}
-
-TGanzhiBase ParseBranch(std::string_view text, std::string_view option) {
-  TGanzhiBase zhi = calendar::ZhiFromName(text);
-  if (zhi.Number == 0) throw UsageError(std::string(option) + "：无法识别的地支" + Quoted(text));
-  return zhi;
-}
-
-std::optional<TJiazi> OptionalPillar(const std::string& text, std::string_view option) {
-  if (text.empty()) return std::nullopt;
-  return ParsePillar(text, option);
-}
-
-std::optional<TGanzhiBase> OptionalBranch(const std::string& text, std::string_view option) {
-  if (text.empty()) return std::nullopt;
-  return ParseBranch(text, option);
-}
 
 int CheckRange(int value, int low, int high, std::string_view option) {
   if (value < low || value > high)
@@ -106,26 +59,9 @@ std::array<std::string, 13> ParseNames(std::string_view text) {
   return names;
 }
 
-std::optional<bool> ParseZhouYe(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  if (text == "day") return true;
-  if (text == "night") return false;
-  throw UsageError("--zhouye：必须是day或night，而不是" + Quoted(text));
-}
-
 CastPlan Plan(const CastOptions& o) {
   CastPlan plan;
-  plan.moment = MomentFromOption(o.at);
-  const int year = calendar::DecodeDateTime(plan.moment).year;
-  if (year < kFirstYear || year > kLastYear) throw UsageError(std::string(kYearRangeMessage));
-
-  plan.year_pillar = OptionalPillar(o.year_pillar, "--year-pillar");
-  plan.month_branch = OptionalBranch(o.month_branch, "--month-branch");
-  plan.day_pillar = OptionalPillar(o.day_pillar, "--day-pillar");
-  plan.hour_branch = OptionalBranch(o.hour_branch, "--hour-branch");
-  plan.general = OptionalBranch(o.general, "--general");
-  plan.above = OptionalBranch(o.above, "--above");
-  plan.zhouye = ParseZhouYe(o.zhouye);
+  plan.chart = PlanChart(o);
 
   plan.settings.grType = static_cast<engine::TGuiRenType>(CheckRange(o.noble, 0, 1, "--noble"));
   plan.settings.shType = static_cast<std::uint8_t>(CheckRange(o.shehai, 0, 1, "--shehai"));
@@ -140,35 +76,6 @@ CastPlan Plan(const CastOptions& o) {
   plan.jieqi = o.jieqi;
   return plan;
 }
-
-// One engine and its settings, recast in place for every chart of a run.
-class ChartCaster {
- public:
-  ChartCaster() : settings_(std::make_shared<engine::EngineSettings>()), ke_(settings_) {}
-
-  // Nothing below can fail: the plan was checked and the moment lies inside the tables.
-  const engine::T6r& Cast(const CastPlan& plan) {
-    *settings_ = plan.settings;
-    ke_.SetDateTime(plan.moment);
-    if (plan.year_pillar) ke_.SetNianZhu(*plan.year_pillar);
-    if (plan.month_branch) ke_.SetYueZhu(TJiazi{TGanzhiBase{}, *plan.month_branch});
-    if (plan.day_pillar) ke_.SetRiZhu(*plan.day_pillar);
-    if (plan.hour_branch) ke_.SetShiChen(*plan.hour_branch);
-    if (plan.general) ke_.SetYueJiang(*plan.general);
-    if (plan.day_pillar || plan.hour_branch || plan.general) ke_.QiKe();
-    if (plan.above || plan.zhouye) {
-      // Copies: the cast rewrites the chart these are read from.
-      const TGanzhiBase ri_shang = plan.above ? *plan.above : ke_.Ke().SiKe[2][1];
-      const bool zhou_ye = plan.zhouye ? *plan.zhouye : ke_.ZhouYe();
-      ke_.QiKe(ri_shang, zhou_ye);
-    }
-    return ke_;
-  }
-
- private:
-  std::shared_ptr<engine::EngineSettings> settings_;
-  engine::T6r ke_;
-};
 
 std::string ChartText(const engine::T6r& ke, const CastPlan& plan) {
   return engine::ChartTextWithJieqi(ke, plan.layout, plan.text, plan.jieqi);
@@ -217,7 +124,7 @@ Json ChartJson(const engine::T6r& ke, const CastPlan& plan) {
 int RunOnce(const CastOptions& o) {
   const CastPlan plan = Plan(o);
   ChartCaster caster;
-  const engine::T6r& ke = caster.Cast(plan);
+  const engine::T6r& ke = caster.Cast(plan.chart, plan.settings);
   if (o.json) {
     PrintJsonLine(std::cout, ChartJson(ke, plan));
   } else {
@@ -234,7 +141,7 @@ int RunBatchOfCasts(const CastOptions& base) {
   ChartCaster caster;
   const std::function<Json(const CastOptions&)> run = [&caster](const CastOptions& o) {
     const CastPlan plan = Plan(o);
-    return ChartJson(caster.Cast(plan), plan);
+    return ChartJson(caster.Cast(plan.chart, plan.settings), plan);
   };
   return RunBatch<CastOptions>(base, BindCastOptions, run, std::cin, std::cout);
 }
@@ -242,16 +149,7 @@ int RunBatchOfCasts(const CastOptions& base) {
 }  // namespace
 
 void BindCastOptions(CLI::App& app, CastOptions& o) {
-  app.add_option("--at", o.at,
-                 "Moment in China Standard Time, YYYY-MM-DDTHH:MM[:SS] (default: now)");
-  app.add_option("--year-pillar", o.year_pillar,
-                 "Year pillar written over the moment's, e.g. 甲子");
-  app.add_option("--month-branch", o.month_branch, "Month branch, e.g. 寅");
-  app.add_option("--day-pillar", o.day_pillar, "Day pillar, e.g. 甲子");
-  app.add_option("--hour-branch", o.hour_branch, "Hour branch, e.g. 子");
-  app.add_option("--general", o.general, "Month general, e.g. 亥");
-  app.add_option("--above", o.above, "Branch above the day stem (casts from it)");
-  app.add_option("--zhouye", o.zhouye, "day or night (casts from the branch above the day stem)");
+  BindChartOptions(app, o);
   app.add_option("--noble", o.noble, "Noble table: 0 甲戊庚牛羊, 1 甲羊戊庚牛");
   app.add_option("--shehai", o.shehai, "涉害 rule: 0 按孟仲季, 1 按涉害深浅");
   app.add_option("--names", o.names,

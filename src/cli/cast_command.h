@@ -14,22 +14,15 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "cli/chart_options.h"
 #include "cli/command_line.h"
 
 namespace dlr::cli {
 
-struct CastOptions {
-  std::string at;  // moment, empty for now
-  std::string year_pillar;
-  std::string month_branch;
-  std::string day_pillar;
-  std::string hour_branch;
-  std::string general;
-  std::string above;   // the god above the day stem
-  std::string zhouye;  // "day" or "night"
-  int noble = 0;       // grType
-  int shehai = 0;      // shType
-  std::string names;   // the twelve display names of the generals, empty for the stock ones
+struct CastOptions : ChartOptions {
+  int noble = 0;      // grType
+  int shehai = 0;     // shType
+  std::string names;  // the twelve display names of the generals, empty for the stock ones
   bool left2right = false;
   bool ymdh = false;
   int layout = 0;  // StyleBodyID
