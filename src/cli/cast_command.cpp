@@ -71,8 +71,10 @@ CastPlan Plan(const CastOptions& o) {
 
   plan.layout = CheckRange(o.layout, 0, engine::kBodyLayoutCount - 1, "--layout");
   plan.text.StyleHeadID = CheckRange(o.head, 0, 1, "--head");
-  plan.text.BenMing = o.ben_ming_text;
-  plan.text.XingNian = o.xing_nian_text;
+  // Against the moment the engine is given: the chart's DateTime, whatever pillars follow.
+  const NatalTexts natal = NatalTextsFor(o.natal, plan.chart.moment);
+  plan.text.BenMing = natal.ben_ming;
+  plan.text.XingNian = natal.xing_nian;
   plan.jieqi = o.jieqi;
   return plan;
 }
@@ -160,6 +162,7 @@ void BindCastOptions(CLI::App& app, CastOptions& o) {
                  "Body layout 0-5: 盘课传, 传课盘, 课传盘, 盘传课, 横排, 天盘横排");
   app.add_option("--head", o.head, "Header: 0 full, 1 concise");
   app.add_flag("--jieqi", o.jieqi, "End the header with the next solar term");
+  BindNatalOptions(app, o.natal);
   app.add_flag("--json", o.json, "Print one JSON object");
   app.add_flag("--batch", o.batch, "Read one set of options per line of standard input");
 }

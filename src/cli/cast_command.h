@@ -16,6 +16,7 @@
 
 #include "cli/chart_options.h"
 #include "cli/command_line.h"
+#include "cli/natal_options.h"
 
 namespace dlr::cli {
 
@@ -30,10 +31,8 @@ struct CastOptions : ChartOptions {
   bool jieqi = false;
   bool json = false;
   bool batch = false;
-  // The texts of the natal-year (本命) and walking-year (行年) choices for the header; empty for
-  // none.
-  std::string ben_ming_text;
-  std::string xing_nian_text;
+  // The inquirer's birth and sex, or the natal and walking year picked by hand, for the header.
+  NatalOptions natal;
 };
 
 void BindCastOptions(CLI::App& app, CastOptions& o);
