@@ -2,7 +2,9 @@
 
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,7 +12,6 @@
 #include <utility>
 
 #include "calendar/ganzhi.h"
-#include "calendar/solar_terms.h"
 #include "engine/body_templates.h"
 #include "engine/chart_display.h"
 #include "engine/t6r.h"
