@@ -619,56 +619,63 @@ void TStoreFileIO::VerifyBlob(const TFieldDef& field, const TBlobRef& ref,
 
 // ---- Reading records and chains --------------------------------------------------------------
 
+std::vector<std::int32_t> TStoreFileIO::ChainBlocks(std::int32_t first, std::int32_t total,
+                                                    std::size_t block_size, std::string_view what,
+                                                    std::vector<std::uint8_t>* contents) {
+  std::vector<std::int32_t> blocks;
+  if (total < 0) Corrupt("negative record total");
+  const std::int64_t count = (std::int64_t{total} + kItemsPerBlock - 1) / kItemsPerBlock;
+  // Checked before anything is allocated for the items.
+  if (count * static_cast<std::int64_t>(block_size) > DatabaseSize())
+    Corrupt("record total larger than the file");
+  std::set<std::int32_t> seen;
+  std::int32_t pos = first;
+  for (std::int64_t b = 0; b < count; ++b) {
+    if (pos < kFirstFreePos) Corrupt(std::string(what) + " outside the file");
+    if (!seen.insert(pos).second) Corrupt("loop in a chain of " + std::string(what) + "s");
+    blocks.push_back(pos);
+    if (contents) {
+      const auto block = ReadBytes(pos, block_size, what);
+      contents->insert(contents->end(), block.begin(), block.end());
+      pos = GetInt32(block, 0);
+    } else {
+      // The link alone; the block must still lie wholly inside the file.
+      if (std::int64_t{pos} + static_cast<std::int64_t>(block_size) > DatabaseSize())
+        Corrupt(std::string(what) + " outside the file");
+      pos = GetInt32(ReadBytes(pos, 4, what), 0);
+    }
+  }
+  return blocks;
+}
+
 TRecordTab TStoreFileIO::ReadAllRecordTabItems(const TTableHeader& header) {
   TRecordTab tab;
-  const std::int32_t total = header.RecordTotal;
-  if (total < 0) Corrupt("negative record total");
-  if (total == 0) return tab;
-  const std::int64_t blocks = (std::int64_t{total} + kItemsPerBlock - 1) / kItemsPerBlock;
-  const auto size = DatabaseSize();
-  if (blocks * static_cast<std::int64_t>(kRecordTabBlockSize) > size)
-    Corrupt("record total larger than the file");
-  tab.Items.reserve(static_cast<std::size_t>(total));
-  std::set<std::int32_t> seen;
-  std::int32_t pos = header.RecTabOffset;
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    if (pos < kFirstFreePos) Corrupt("record-table block outside the file");
-    if (!seen.insert(pos).second) Corrupt("loop in the record-table chain");
-    const auto block = ReadBytes(pos, kRecordTabBlockSize, "record-table block");
-    tab.BlockOffsets.push_back(pos);
-    const auto count = std::min<std::int64_t>(kItemsPerBlock, total - b * kItemsPerBlock);
-    for (std::int64_t i = 0; i < count; ++i)
-      tab.Items.push_back(DecodeRecordTabItem(std::span(block).subspan(
-          4 + static_cast<std::size_t>(i) * kRecordTabItemSize, kRecordTabItemSize)));
-    pos = GetInt32(block, 0);
+  std::vector<std::uint8_t> bytes;
+  tab.BlockOffsets = ChainBlocks(header.RecTabOffset, header.RecordTotal, kRecordTabBlockSize,
+                                 "record-table block", &bytes);
+  tab.Items.reserve(static_cast<std::size_t>(header.RecordTotal));
+  for (std::int32_t k = 0; k < header.RecordTotal; ++k) {
+    const auto at = static_cast<std::size_t>(k / kItemsPerBlock) * kRecordTabBlockSize + 4 +
+                    static_cast<std::size_t>(k % kItemsPerBlock) * kRecordTabItemSize;
+    tab.Items.push_back(DecodeRecordTabItem(std::span(bytes).subspan(at, kRecordTabItemSize)));
   }
   return tab;
 }
 
 TIndexTab TStoreFileIO::ReadAllIndexTabItems(const TTableHeader& header, int index_no) {
-  TIndexTab tab;
   if (index_no < 0 || index_no >= header.IndexCount) throw DatabaseError("General error");
-  const std::int32_t total = header.RecordTotal;
-  if (total < 0) Corrupt("negative record total");
+  TIndexTab tab;
+  std::vector<std::uint8_t> bytes;
   // With no record slot the first-block position points at whatever was appended after the
-  // index was created; it is not followed.
-  if (total == 0) return tab;
-  const std::int64_t blocks = (std::int64_t{total} + kItemsPerBlock - 1) / kItemsPerBlock;
-  if (blocks * static_cast<std::int64_t>(kIndexTabBlockSize) > DatabaseSize())
-    Corrupt("record total larger than the file");
-  tab.Items.reserve(static_cast<std::size_t>(total));
-  std::set<std::int32_t> seen;
-  std::int32_t pos = header.IndexHeader[static_cast<std::size_t>(index_no)].FirstBlockOffset;
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    if (pos < kFirstFreePos) Corrupt("index-table block outside the file");
-    if (!seen.insert(pos).second) Corrupt("loop in an index-table chain");
-    const auto block = ReadBytes(pos, kIndexTabBlockSize, "index-table block");
-    tab.BlockOffsets.push_back(pos);
-    const auto count = std::min<std::int64_t>(kItemsPerBlock, total - b * kItemsPerBlock);
-    for (std::int64_t i = 0; i < count; ++i)
-      tab.Items.push_back(DecodeIndexTabItem(std::span(block).subspan(
-          4 + static_cast<std::size_t>(i) * kIndexTabItemSize, kIndexTabItemSize)));
-    pos = GetInt32(block, 0);
+  // index was created; ChainBlocks does not follow it then.
+  tab.BlockOffsets =
+      ChainBlocks(header.IndexHeader[static_cast<std::size_t>(index_no)].FirstBlockOffset,
+                  header.RecordTotal, kIndexTabBlockSize, "index-table block", &bytes);
+  tab.Items.reserve(static_cast<std::size_t>(header.RecordTotal));
+  for (std::int32_t k = 0; k < header.RecordTotal; ++k) {
+    const auto at = static_cast<std::size_t>(k / kItemsPerBlock) * kIndexTabBlockSize + 4 +
+                    static_cast<std::size_t>(k % kItemsPerBlock) * kIndexTabItemSize;
+    tab.Items.push_back(DecodeIndexTabItem(std::span(bytes).subspan(at, kIndexTabItemSize)));
   }
   return tab;
 }
@@ -789,6 +796,25 @@ TStoreFileIO::TKeySearch TStoreFileIO::SearchInsertPos(const TTableSchema& table
     }
   }
   return {static_cast<std::size_t>(state == -1 ? mid : mid + 1), state == 0};
+}
+
+std::vector<std::int32_t> TStoreFileIO::IndexBlocks(const TTableSchema& table, int index_no) {
+  return ChainBlocks(table.Header.IndexHeader[static_cast<std::size_t>(index_no)].FirstBlockOffset,
+                     table.Header.RecordTotal, kIndexTabBlockSize, "index-table block", nullptr);
+}
+
+TIndexTabItem TStoreFileIO::ReadIndexTabItem(std::span<const std::int32_t> blocks, std::int32_t k) {
+  return DecodeIndexTabItem(
+      ReadBytes(IndexTabItemPos(blocks, k), kIndexTabItemSize, "index-table item"));
+}
+
+void TStoreFileIO::CheckOrders(const TTableSchema& table, TIndexOrders orders) const {
+  if (orders.empty()) return;
+  if (orders.size() != table.Indexes.size()) throw DatabaseError("General error");
+  for (const auto& order : orders)
+    for (const auto& r : order)
+      if (r.RecIndex < 0 || r.RecIndex >= table.Header.RecordTotal)
+        throw DatabaseError("General error");
 }
 
 std::int32_t TStoreFileIO::IndexHead(const TTableSchema& table, int index_no) const {
@@ -931,17 +957,23 @@ bool TStoreFileIO::CreateIndex(std::string_view table_name, std::string_view ind
 
 // ---- Changing records ------------------------------------------------------------------------
 
-TAppendResult TStoreFileIO::AppendRecordData(int table_index,
-                                             std::span<const TFieldBuffer> fields) {
+TAppendResult TStoreFileIO::AppendRecordData(int table_index, std::span<const TFieldBuffer> fields,
+                                             TIndexOrders orders) {
   CheckWritable();
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
   const auto table = ReadTableSchema(table_index);
   if (fields.size() != table.Fields.size()) throw DatabaseError("General error");
   for (const auto& field : table.Fields) CheckFieldAccess(field);
-  const auto records = ReadAllRecordTabItems(table.Header);
   const std::int32_t k = table.Header.RecordTotal;
   if (k == std::numeric_limits<std::int32_t>::max()) throw DatabaseError("General error");
+  CheckOrders(table, orders);
+  // Given the orders, the chains are not read whole: only their block links.
+  const auto records = orders.empty() ? ReadAllRecordTabItems(table.Header) : TRecordTab{};
+  const auto rec_blocks = orders.empty()
+                              ? records.BlockOffsets
+                              : ChainBlocks(table.Header.RecTabOffset, k, kRecordTabBlockSize,
+                                            "record-table block", nullptr);
   const bool new_blocks = k % kItemsPerBlock == 0;
 
   // Plain values of the fixed fields, with the auto-increment rule applied.
@@ -966,7 +998,7 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index,
 
   // Where the record goes in each index: after the live record the key search names.
   struct Link {
-    TIndexTab tab;
+    std::vector<std::int32_t> blocks;
     std::int32_t pred = -1;  // live record it follows, -1 for the head
     std::int32_t next = -1;  // its own Next
     std::int32_t new_block = 0;
@@ -978,13 +1010,13 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index,
   for (std::size_t x = 0; x < table.Indexes.size(); ++x) {
     auto& link = links[x];
     const int xi = static_cast<int>(x);
-    link.tab = ReadAllIndexTabItems(table.Header, xi);
-    const auto order = ReadIndexOrder(table, records, xi);
+    link.blocks = IndexBlocks(table, xi);
+    const auto order = orders.empty() ? ReadIndexOrder(table, records, xi) : orders[x];
     const auto at = SearchInsertPos(table, xi, order, KeyOf(table, xi, key_fields)).InsertPos;
     result.IndexPositions.push_back(at);
     if (at > 0) {
       link.pred = order[at - 1].RecIndex;
-      link.next = link.tab.Items[static_cast<std::size_t>(link.pred)].Next;
+      link.next = ReadIndexTabItem(link.blocks, link.pred).Next;
     } else {
       // The first record of an empty index ends its chain; otherwise the old head follows.
       const auto head = IndexHead(table, xi);
@@ -1054,19 +1086,19 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index,
     if (k == 0)
       rec_tab_offset = static_cast<std::int32_t>(rec_block);
     else
-      WriteInt32At(records.BlockOffsets.back(), static_cast<std::int32_t>(rec_block));
+      WriteInt32At(rec_blocks.back(), static_cast<std::int32_t>(rec_block));
   } else {
-    WriteAt(RecordTabItemPos(records.BlockOffsets, k), EncodeRecordTabItem(rec_item));
+    WriteAt(RecordTabItemPos(rec_blocks, k), EncodeRecordTabItem(rec_item));
   }
   for (std::size_t x = 0; x < links.size(); ++x) {
     const auto& link = links[x];
     if (!new_blocks) {
-      WriteAt(IndexTabItemPos(link.tab.BlockOffsets, k), EncodeIndexTabItem({k, link.next}));
+      WriteAt(IndexTabItemPos(link.blocks, k), EncodeIndexTabItem({k, link.next}));
     } else if (k == 0) {
       WriteInt32At(IndexItemPos(table, static_cast<int>(x)) + kIndexItemFirstBlockPos,
                    link.new_block);
     } else {
-      WriteInt32At(link.tab.BlockOffsets.back(), link.new_block);
+      WriteInt32At(link.blocks.back(), link.new_block);
     }
   }
   // 3. The commit: the record exists once RecordTotal counts it.
@@ -1080,7 +1112,7 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index,
   for (std::size_t x = 0; x < links.size(); ++x) {
     const auto& link = links[x];
     if (link.pred >= 0) {
-      WriteInt32At(IndexTabItemPos(link.tab.BlockOffsets, link.pred) + 4, k);
+      WriteInt32At(IndexTabItemPos(link.blocks, link.pred) + 4, k);
     } else if (k > 0 || IndexHead(table, static_cast<int>(x)) != 0) {
       WriteInt32At(IndexItemPos(table, static_cast<int>(x)) + kIndexItemHeadPos, k);
     }
@@ -1091,7 +1123,8 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index,
 }
 
 TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_index,
-                                             std::span<const TFieldBuffer> fields) {
+                                             std::span<const TFieldBuffer> fields,
+                                             TIndexOrders orders) {
   CheckWritable();
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
@@ -1102,17 +1135,24 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
   for (std::size_t x = 0; x < table.Indexes.size(); ++x)
     for (const int no : table.Indexes[x].FieldNos)
       CheckFieldAccess(table.Fields[static_cast<std::size_t>(no)]);
-  const auto records = ReadAllRecordTabItems(table.Header);
-  if (rec_index < 0 || static_cast<std::size_t>(rec_index) >= records.Items.size() ||
-      records.Items[static_cast<std::size_t>(rec_index)].DeleteFlag != 0)
+  CheckOrders(table, orders);
+  if (rec_index < 0 || rec_index >= table.Header.RecordTotal)
     throw DatabaseError("Bookmark not found");
-  const std::int32_t data_offset = records.Items[static_cast<std::size_t>(rec_index)].DataOffset;
+  const auto records = orders.empty() ? ReadAllRecordTabItems(table.Header) : TRecordTab{};
+  const auto rec_blocks = orders.empty()
+                              ? records.BlockOffsets
+                              : ChainBlocks(table.Header.RecTabOffset, table.Header.RecordTotal,
+                                            kRecordTabBlockSize, "record-table block", nullptr);
+  const auto item = DecodeRecordTabItem(
+      ReadBytes(RecordTabItemPos(rec_blocks, rec_index), kRecordTabItemSize, "record-table item"));
+  if (item.DeleteFlag != 0) throw DatabaseError("Bookmark not found");
+  const std::int32_t data_offset = item.DataOffset;
   const auto old_record = ReadBytes(data_offset, table.RecordSize, "record");
   auto record = old_record;
 
   // The new key of every index and where it puts the record.
   struct Move {
-    TIndexTab tab;
+    TIndexTab tab;                  // read when the record moves
     std::vector<TRecordRef> order;  // without the record
     bool linked = false;            // found in the chain on disk
     std::int32_t pred = -1;         // in the chain on disk, before the change
@@ -1122,17 +1162,12 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
   for (std::size_t x = 0; x < table.Indexes.size(); ++x) {
     auto& m = moves[x];
     const int xi = static_cast<int>(x);
-    m.tab = ReadAllIndexTabItems(table.Header, xi);
-    const auto chain = WalkChain(IndexHead(table, xi), m.tab);
-    if (const auto it = std::find(chain.begin(), chain.end(), rec_index); it != chain.end()) {
-      m.linked = true;
-      m.pred = it == chain.begin() ? -1 : *(it - 1);
-    }
-    m.order = ReadIndexOrder(table, records, xi);
+    m.order = orders.empty() ? ReadIndexOrder(table, records, xi) : orders[x];
     const auto self = std::find_if(m.order.begin(), m.order.end(),
                                    [&](const TRecordRef& r) { return r.RecIndex == rec_index; });
+    const bool in_order = self != m.order.end();
     m.result.OldPosition = static_cast<std::size_t>(self - m.order.begin());
-    if (self != m.order.end()) m.order.erase(self);
+    if (in_order) m.order.erase(self);
     std::vector<TFieldValue> key;
     for (const int no : table.Indexes[x].FieldNos) {
       const auto& field = table.Fields[static_cast<std::size_t>(no)];
@@ -1143,7 +1178,17 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
         key.push_back(IsBlobType(field.Type) ? buffer.Data : NormalizeFixed(field, buffer.Data));
     }
     m.result.NewPosition = SearchInsertPos(table, xi, m.order, key).InsertPos;
-    m.result.Moved = !m.linked || m.result.NewPosition != m.result.OldPosition;
+    m.result.Moved = !in_order || m.result.NewPosition != m.result.OldPosition;
+    // Without the caller's orders the chain is read anyway; with them, only where the record
+    // moves, to unlink it through the chain as it is on disk.
+    if (!m.result.Moved && !orders.empty()) continue;
+    m.tab = ReadAllIndexTabItems(table.Header, xi);
+    const auto chain = WalkChain(IndexHead(table, xi), m.tab);
+    if (const auto it = std::find(chain.begin(), chain.end(), rec_index); it != chain.end()) {
+      m.linked = true;
+      m.pred = it == chain.begin() ? -1 : *(it - 1);
+    }
+    if (!m.linked) m.result.Moved = true;
   }
 
   // 1. Changed blobs, each before the record that will point at it.
@@ -1231,11 +1276,15 @@ void TStoreFileIO::DeleteRecordData(int table_index, std::int32_t rec_index) {
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
   const auto table = ReadTableSchema(table_index);
-  const auto records = ReadAllRecordTabItems(table.Header);
-  if (rec_index < 0 || static_cast<std::size_t>(rec_index) >= records.Items.size() ||
-      records.Items[static_cast<std::size_t>(rec_index)].DeleteFlag != 0)
+  if (rec_index < 0 || rec_index >= table.Header.RecordTotal)
     throw DatabaseError("Bookmark not found");
-  WriteDeleteFlag(RecordTabItemPos(records.BlockOffsets, rec_index));
+  const auto blocks = ChainBlocks(table.Header.RecTabOffset, table.Header.RecordTotal,
+                                  kRecordTabBlockSize, "record-table block", nullptr);
+  const auto pos = RecordTabItemPos(blocks, rec_index);
+  auto item = DecodeRecordTabItem(ReadBytes(pos, kRecordTabItemSize, "record-table item"));
+  if (item.DeleteFlag != 0) throw DatabaseError("Bookmark not found");
+  item.DeleteFlag = 1;
+  WriteAt(pos, EncodeRecordTabItem(item));
 }
 
 void TStoreFileIO::WriteDeleteFlag(std::int64_t rec_item_pos) {

@@ -135,6 +135,9 @@ struct TFieldBuffer {
   bool Changed = true;
 };
 
+// Orders of live records, one per index of a table.
+using TIndexOrders = std::span<const std::vector<TRecordRef>>;
+
 struct TAppendResult {
   std::int32_t RecIndex = 0;
   std::int32_t DataOffset = 0;
@@ -246,11 +249,17 @@ class TStoreFileIO {
   // Appends a record: fields holds one buffer per field of the table. An auto-increment field
   // left 0 gets the next counter value; a larger value raises the counter. The record goes into
   // every index at its key position. Uniqueness is the caller's check (under Lock()).
-  TAppendResult AppendRecordData(int table_index, std::span<const TFieldBuffer> fields);
+  //
+  // orders, when given, are the caller's orders of live records, one per index, as kept in
+  // memory by the dataset layer: the key search then runs over them and the chains are not read
+  // whole, so a change costs about log2(n) key reads instead of a pass over the table. A stale
+  // order can only misplace the record in key order, never break a chain.
+  TAppendResult AppendRecordData(int table_index, std::span<const TFieldBuffer> fields,
+                                 TIndexOrders orders = {});
   // Rewrites the changed fields of a live record and moves it in every index whose order its
-  // new key changes.
+  // new key changes (reading that index's chain to unlink it). orders as for append.
   TModifyResult ModifyRecordData(int table_index, std::int32_t rec_index,
-                                 std::span<const TFieldBuffer> fields);
+                                 std::span<const TFieldBuffer> fields, TIndexOrders orders = {});
   // Marks a live record deleted.
   void DeleteRecordData(int table_index, std::int32_t rec_index);
   // Sets the delete flag of the record-table item at that position.
@@ -295,6 +304,15 @@ class TStoreFileIO {
   TFieldValue DecodeField(const TFieldDef& field, std::span<const std::uint8_t> bytes);
   void VerifyBlob(const TFieldDef& field, const TBlobRef& ref, std::span<const std::uint8_t> blob,
                   std::span<const std::uint8_t> stored);
+  // The positions of the blocks a chain of total items needs, from its first block on; with
+  // contents, the blocks' bytes too. Checks that every block lies in the file and that the
+  // chain does not loop.
+  std::vector<std::int32_t> ChainBlocks(std::int32_t first, std::int32_t total,
+                                        std::size_t block_size, std::string_view what,
+                                        std::vector<std::uint8_t>* contents);
+  std::vector<std::int32_t> IndexBlocks(const TTableSchema& table, int index_no);
+  TIndexTabItem ReadIndexTabItem(std::span<const std::int32_t> blocks, std::int32_t k);
+  void CheckOrders(const TTableSchema& table, TIndexOrders orders) const;
   std::int32_t IndexHead(const TTableSchema& table, int index_no) const;
   std::int64_t IndexItemPos(const TTableSchema& table, int index_no) const;
   void RepairIndexChains();

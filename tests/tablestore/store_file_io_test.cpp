@@ -764,6 +764,64 @@ TEST(StoreFileIOTest, ModifiedBlobsStayWhenTheyFitAndMoveWhenTheyDoNot) {
   EXPECT_EQ(io->ReadRecordField(table, data, 3), Bytes(std::string(300, 'd')));
 }
 
+// The dataset layer passes the orders it holds; the file must come out byte for byte as when
+// the file layer reads the chains itself.
+TEST(StoreFileIOTest, ChangesGuidedByTheCallersOrdersWriteTheSameBytes) {
+  const auto run = [](bool with_orders) {
+    MemoryDb db;
+    auto io = WithCaseTable(db);
+    const auto orders = [&] {
+      const auto table = io->ReadTableSchema(0);
+      const auto records = io->ReadAllRecordTabItems(table.Header);
+      std::vector<std::vector<TRecordRef>> out;
+      for (int x = 0; x < 2; ++x) out.push_back(io->ReadIndexOrder(table, records, x));
+      return out;
+    };
+    std::mt19937 gen(7);
+    const char* stems[] = {"甲", "乙", "丙", "丁", "戊", "己", "庚", "辛", "壬", "癸"};
+    for (int i = 0; i < 60; ++i) {
+      const auto o = with_orders ? orders() : std::vector<std::vector<TRecordRef>>{};
+      const std::string ri = stems[gen() % 10];
+      io->AppendRecordData(0, Buffers({I32(0), Gbk(ri), I16(1), Bytes("")}), o);
+      if (i % 3 == 2) {
+        auto fields = Buffers({I32(0), Gbk(stems[gen() % 10]), I16(2), Bytes("")});
+        fields[0].Changed = false;
+        const auto o2 = with_orders ? orders() : std::vector<std::vector<TRecordRef>>{};
+        io->ModifyRecordData(0, static_cast<std::int32_t>(gen() % (i + 1)), fields, o2);
+      }
+    }
+    io->DeleteRecordData(0, 5);
+    auto bytes = db.bytes();
+    // Each database draws its own random buffer.
+    std::fill_n(bytes.begin() + kDBOptionsPos + 71, kRandomBufferSize, 0);
+    return bytes;
+  };
+  EXPECT_EQ(run(true), run(false));
+}
+
+TEST(StoreFileIOTest, StaleOrdersMisplaceAtWorstButNeverBreakAChain) {
+  MemoryDb db;
+  auto io = WithCaseTable(db);
+  AppendCase(*io, "甲", 1, "");
+  const auto table = io->ReadTableSchema(0);
+  const auto records = io->ReadAllRecordTabItems(table.Header);
+  const std::vector<std::vector<TRecordRef>> stale = {io->ReadIndexOrder(table, records, 0),
+                                                      io->ReadIndexOrder(table, records, 1)};
+  AppendCase(*io, "乙", 1, "");  // the stale orders do not know this one
+  io->AppendRecordData(0, Buffers({I32(0), Gbk("丙"), I16(1), Bytes("")}), stale);
+  auto order = RiOrder(*io);
+  std::sort(order.begin(), order.end());
+  std::vector<std::string> all = {"甲", "乙", "丙"};
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(order, all);
+  const std::vector<std::vector<TRecordRef>> bad = {{{0, 9}}, {}};
+  EXPECT_EQ(ErrorOf([&] {
+              AppendCase(*io, "丁", 1, "");
+              io->AppendRecordData(0, Buffers({I32(0), Gbk("戊"), I16(1), Bytes("")}), bad);
+            }),
+            "General error");
+}
+
 // ---- Compression and encryption ----------------------------------------------------------
 
 TEST(StoreFileIOTest, EncryptedAndCompressedDataRoundTripsAndIsNotPlainInTheFile) {
