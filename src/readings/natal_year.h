@@ -5,8 +5,8 @@
 // Pure functions over the calendar's constant tables; safe from any thread. The year boundary is
 // the lunar new year, not 立春. A moment outside the lunar table (1901-2050) has no lunar month and
 // counts as belonging to its own Gregorian year, so such a moment gives a defined result rather
-// than an error. Nothing here throws except GetNianMingXingNian and DecodeNianMing for a moment
-// that is not a finite date of years 1..9999 (std::invalid_argument).
+// than an error. Nothing here throws except IsSameLunarYear, GetNianMingXingNian and
+// DecodeNianMing for a moment that is not a finite date of years 1..9999 (std::invalid_argument).
 #pragma once
 
 #include <cstdint>
