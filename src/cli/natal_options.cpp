@@ -4,6 +4,7 @@
 
 #include "calendar/ganzhi.h"
 #include "cli/command_line.h"
+#include "engine/chart_display.h"
 #include "readings/natal_year.h"
 
 namespace dlr::cli {
@@ -33,7 +34,7 @@ void BindNatalOptions(CLI::App& app, NatalOptions& o) {
 }
 
 NatalTexts NatalTextsFor(const NatalOptions& o, calendar::TDateTime chart_moment) {
-  NatalTexts texts{std::string(readings::kNoneText), std::string(readings::kNoneText)};
+  NatalTexts texts{std::string(engine::kNoChoice), std::string(engine::kNoChoice)};
   if (!o.birth.empty() && o.sex.empty()) throw UsageError("--birth 需要同时给出 --sex");
   if (o.birth.empty() && !o.sex.empty()) throw UsageError("--sex 需要同时给出 --birth");
   if (!o.birth.empty()) {
@@ -44,12 +45,12 @@ NatalTexts NatalTextsFor(const NatalOptions& o, calendar::TDateTime chart_moment
   }
   if (!o.ben_ming.empty()) {
     texts.ben_ming = o.ben_ming == kNoneOption
-                         ? std::string(readings::kNoneText)
+                         ? std::string(engine::kNoChoice)
                          : calendar::JiaziText(calendar::JiaziFromText(o.ben_ming));
   }
   if (!o.xing_nian.empty()) {
     if (o.xing_nian == kNoneOption) {
-      texts.xing_nian = std::string(readings::kNoneText);
+      texts.xing_nian = std::string(engine::kNoChoice);
     } else {
       const calendar::TGanzhiBase zhi = calendar::ZhiFromName(o.xing_nian);
       if (zhi.Number == 0) throw UsageError("无效的地支：" + o.xing_nian);

@@ -76,26 +76,13 @@ NatalReading DecodeNianMing(bool is_male, TDateTime birthday, TDateTime moment) 
 }
 
 std::string BenMingText(std::uint16_t ben_ming) {
-  if (ben_ming == 0) return std::string(kNoneText);
+  if (ben_ming == 0) return std::string(engine::kNoChoice);
   return calendar::JiaziText(calendar::GetJiazi(ben_ming));
 }
 
 std::string XingNianText(std::uint16_t xing_nian) {
-  if (xing_nian == 0) return std::string(kNoneText);
+  if (xing_nian == 0) return std::string(engine::kNoChoice);
   return calendar::GetZhi(xing_nian).Name;
-}
-
-std::string ComposeNianMing(std::string_view ben_ming_text, std::string_view xing_nian_text) {
-  std::string s;
-  if (ben_ming_text != kNoneText) {
-    s += ben_ming_text;
-    s += "命";
-  }
-  if (xing_nian_text != kNoneText) {
-    s += xing_nian_text;
-    s += "年";
-  }
-  return s;
 }
 
 BirthdayCheck CheckBirthday(std::string_view year_text, std::string_view month_text,

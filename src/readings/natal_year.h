@@ -15,14 +15,15 @@
 
 #include "calendar/date_time.h"
 #include "calendar/ganzhi.h"
+#include "engine/chart_display.h"
 
 namespace dlr::readings {
 
 using calendar::TDateTime;
 using calendar::TJiazi;
 
-// The text of "nothing chosen" in the 本命 and 行年 boxes.
-inline constexpr std::string_view kNoneText = "<无>";
+// The text of "nothing chosen" in the 本命 and 行年 boxes is engine::kNoChoice; the header's
+// year text made from the two boxes is engine::NatalText.
 
 // The two messages of a rejected birth date.
 inline constexpr std::string_view kBirthdayInvalidMessage = "日期输入错误，请检查！";
@@ -58,13 +59,10 @@ struct NatalReading {
 // The natal reading of a birth date (its time of day is dropped) against the chart's moment.
 NatalReading DecodeNianMing(bool is_male, TDateTime birthday, TDateTime moment);
 
-// The texts shown in the 本命 and 行年 boxes for stored values: "甲子" / "寅", or kNoneText for 0.
+// The texts shown in the 本命 and 行年 boxes for stored values: "甲子" / "寅", or engine::kNoChoice
+// for 0.
 std::string BenMingText(std::uint16_t ben_ming);
 std::string XingNianText(std::uint16_t xing_nian);
-
-// The header's year text from the texts of the two boxes, taken as they stand: the natal text
-// followed by 命 and the walking-year text followed by 年, each left out when it is kNoneText.
-std::string ComposeNianMing(std::string_view ben_ming_text, std::string_view xing_nian_text);
 
 // The outcome of checking the three birth-date texts.
 enum class BirthdayStatus {

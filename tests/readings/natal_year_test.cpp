@@ -126,7 +126,7 @@ TEST(NatalYearTest, BoxTextsAndHeaderText) {
                                          {"<无>", "<无>", ""},
                                          // A hand-picked text is taken as it stands.
                                          {"乙丑", "申", "乙丑命申年"}}) {
-    EXPECT_EQ(ComposeNianMing(c.ben_ming, c.xing_nian), c.expected)
+    EXPECT_EQ(engine::NatalText(c.ben_ming, c.xing_nian), c.expected)
         << c.ben_ming << " " << c.xing_nian;
   }
 }
