@@ -4,14 +4,17 @@
 //
 // Values are given in the record format of the file, already decrypted (a string field as its
 // GBK bytes up to the terminator or the end, a number as its little-endian bytes); a blob field
-// as its whole decoded content, compared as text. A value shorter than its type's width reads
-// as if padded with zeros, so malformed input cannot make a comparison read out of bounds.
+// as its whole decoded content, compared as text. They are read with DecodeFieldValue and
+// compared with CompFieldValues (field_value.h, store_value.h): the one rule that filters use
+// too, so that an index and a filter never disagree. A value shorter than its type's width
+// reads as if padded with zeros, so malformed input cannot make a comparison read out of bounds.
 //
 // Results are -1, 0 or 1 as the first value sorts before, equal to or after the second: the
 // "equal, then less than" test of the expression evaluator, so a NaN compares as greater than
 // everything and unequal to itself. Strings compare by the Collation, without regard to case on
 // request. A TKeyComparer borrows its Collation and GbkCodec and must not outlive them; it is
-// not for concurrent use (the codec is not). Nothing here throws.
+// not for concurrent use (the codec and its scratch values are not). Nothing here throws except
+// std::bad_alloc.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +23,11 @@
 
 #include "tablestore/collation.h"
 #include "tablestore/field_type.h"
+#include "tablestore/field_value.h"
 #include "tablestore/gbk_codec.h"
+#include "tablestore/store_value.h"
 
 namespace dlr::store {
-
-using TFieldValue = std::vector<std::uint8_t>;
 
 class TKeyComparer {
  public:
@@ -45,11 +48,11 @@ class TKeyComparer {
                   std::span<const TFieldValue> a, std::span<const TFieldValue> b) const;
 
  private:
-  int CompareText(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                  bool case_insensitive, bool partial) const;
-
   const Collation& collation_;
   GbkCodec& codec_;
+  // Scratch values, kept so that comparing keys record after record reuses their buffers.
+  mutable TStoreValue a_;
+  mutable TStoreValue b_;
 };
 
 }  // namespace dlr::store

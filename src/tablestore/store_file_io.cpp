@@ -30,7 +30,7 @@ constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int32_t>::max();
 // Times a blob is written again when its read-back does not match.
 constexpr int kBlobWriteAttempts = 3;
 
-bool IsStringType(TFieldType t) {
+bool IsFixedText(TFieldType t) {
   return t == TFieldType::ftString || t == TFieldType::ftFixedChar;
 }
 
@@ -39,7 +39,7 @@ bool IsStringType(TFieldType t) {
 // zero-padded to the width.
 TFieldValue NormalizeFixed(const TFieldDef& field, std::span<const std::uint8_t> value) {
   TFieldValue out(field.Width, 0);
-  if (IsStringType(field.Type)) {
+  if (IsFixedText(field.Type)) {
     const auto* p = reinterpret_cast<const char*>(value.data());
     const std::string_view text(p,
                                 static_cast<std::size_t>(std::find(p, p + value.size(), '\0') - p));
