@@ -13,7 +13,7 @@ cxx=${DLR_FUZZ_CXX:-clang++-14}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-O1 -fsanitize=fuzzer-no-link" -DDLR_FUZZ=ON -DDLR_SANITIZE=ON \
-  -DDLR_BUILD_TESTS=OFF -DDLR_BUILD_BENCH=OFF -DDLR_WERROR=OFF >/dev/null
+  -DDLR_BUILD_TESTS=OFF -DDLR_BUILD_BENCH=OFF -DDLR_WERROR=ON >/dev/null
 cmake --build "$build" --target fuzzers
 
 mkdir -p "$build/artifacts"

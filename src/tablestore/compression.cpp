@@ -13,6 +13,17 @@ namespace dlr::store {
 
 namespace {
 
+// Whether the algorithm object is of exactly that class (a reference parameter keeps the dynamic
+// type check free of side-effect warnings).
+template <class T>
+bool IsInstanceOf(const T& object, std::type_index type) {
+  return std::type_index(typeid(object)) == type;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr std::size_t kPrefixSize = 4;
 constexpr const char* kCorruptData = "Compressed data is corrupt";
 
@@ -142,7 +153,7 @@ void TCompressMgr::SetAlgoName(std::string_view name) {
   if (entry == nullptr) {
     throw DatabaseError(FormatMessage("Compression algorithm module '%s' not found", name));
   }
-  if (!algo_ || std::type_index(typeid(*algo_)) != entry->type) {
+  if (!algo_ || !IsInstanceOf(*algo_, entry->type)) {
     auto algo = entry->create();
     algo->SetLevel(level_);
     algo->SetOnEncodeProgress(on_encode_);

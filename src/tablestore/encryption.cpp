@@ -10,6 +10,17 @@ namespace dlr::store {
 
 namespace {
 
+// Whether the algorithm object is of exactly that class (a reference parameter keeps the dynamic
+// type check free of side-effect warnings).
+template <class T>
+bool IsInstanceOf(const T& object, std::type_index type) {
+  return std::type_index(typeid(object)) == type;
+}
+
+}  // namespace
+
+namespace {
+
 // Runs code over data in pieces, reporting the share done after each piece.
 template <class Code, class Report>
 void ByPieces(std::span<std::uint8_t> data, std::size_t piece_size, Code code, Report report) {
@@ -52,7 +63,7 @@ void TEncryptMgr::SetAlgoName(std::string_view name) {
   if (entry == nullptr) {
     throw DatabaseError(FormatMessage("Encryption algorithm module '%s' not found", name));
   }
-  if (!algo_ || std::type_index(typeid(*algo_)) != entry->type) {
+  if (!algo_ || !IsInstanceOf(*algo_, entry->type)) {
     auto algo = entry->create();
     algo->SetMode(mode_);
     algo->SetOnEncodeProgress(on_encode_);

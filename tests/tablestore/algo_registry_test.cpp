@@ -35,8 +35,9 @@ TEST(AlgoRegistryTest, LooksNamesUpIgnoringCase) {
     const auto* entry = registry.FindEncryptAlgo(c.name);
     ASSERT_NE(entry, nullptr) << c.name;
     EXPECT_EQ(entry->type, c.type) << c.name;
-    auto algo = entry->create();
-    EXPECT_EQ(std::type_index(typeid(*algo)), c.type) << c.name;
+    const auto algo = entry->create();
+    const auto& object = *algo;
+    EXPECT_EQ(std::type_index(typeid(object)), c.type) << c.name;
   }
   ASSERT_NE(registry.FindCompressAlgo("Zlib"), nullptr);
   EXPECT_EQ(registry.FindCompressAlgo("Zlib")->name, "ZLIB");
