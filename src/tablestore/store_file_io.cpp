@@ -774,28 +774,23 @@ int TStoreFileIO::CompareKeyWithRecord(const TTableSchema& table, int index_no,
 TStoreFileIO::TKeySearch TStoreFileIO::SearchInsertPos(const TTableSchema& table, int index_no,
                                                        std::span<const TRecordRef> order,
                                                        std::span<const TFieldValue> key) {
-  if (order.empty()) return {};
-  std::ptrdiff_t low = 0;
-  std::ptrdiff_t high = static_cast<std::ptrdiff_t>(order.size()) - 1;
-  std::ptrdiff_t mid = 0;
-  int state = 1;
-  while (low <= high) {
-    mid = (low + high) / 2;
-    const int c =
-        CompareKeyWithRecord(table, index_no, key, order[static_cast<std::size_t>(mid)].DataOffset);
-    if (c == 0) {
-      state = 0;
-      break;
-    }
+  // An upper bound: a record goes behind every record with an equal key, so equal keys keep
+  // the order in which they were appended. (Stopping at the first equal record the search
+  // meets would put a third equal key between the first two.)
+  std::size_t low = 0;
+  std::size_t high = order.size();
+  bool found = false;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    const int c = CompareKeyWithRecord(table, index_no, key, order[mid].DataOffset);
     if (c < 0) {
-      high = mid - 1;
-      state = -1;
+      high = mid;
     } else {
+      found = found || c == 0;
       low = mid + 1;
-      state = 1;
     }
   }
-  return {static_cast<std::size_t>(state == -1 ? mid : mid + 1), state == 0};
+  return {low, found};
 }
 
 std::vector<std::int32_t> TStoreFileIO::IndexBlocks(const TTableSchema& table, int index_no) {
@@ -1177,7 +1172,11 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
       else
         key.push_back(IsBlobType(field.Type) ? buffer.Data : NormalizeFixed(field, buffer.Data));
     }
-    m.result.NewPosition = SearchInsertPos(table, xi, m.order, key).InsertPos;
+    // A record whose key did not change keeps its place among its equals.
+    if (in_order && CompareKeyWithRecord(table, xi, key, data_offset) == 0)
+      m.result.NewPosition = m.result.OldPosition;
+    else
+      m.result.NewPosition = SearchInsertPos(table, xi, m.order, key).InsertPos;
     m.result.Moved = !in_order || m.result.NewPosition != m.result.OldPosition;
     // Without the caller's orders the chain is read anyway; with them, only where the record
     // moves, to unlink it through the chain as it is on disk.

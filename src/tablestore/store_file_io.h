@@ -231,8 +231,9 @@ class TStoreFileIO {
   // Compares a key with the key of a stored record (-1, 0, 1), honouring the index's options.
   int CompareKeyWithRecord(const TTableSchema& table, int index_no,
                            std::span<const TFieldValue> key, std::int32_t data_offset);
-  // Binary search of a key in an order of an index: where a record with that key goes (after
-  // an equal record the search meets), and whether it met one.
+  // Binary search of a key in an order of an index: where a record with that key goes (behind
+  // the last record with an equal key, so equal keys keep their append order), and whether a
+  // record with an equal key exists.
   struct TKeySearch {
     std::size_t InsertPos = 0;
     bool Found = false;
@@ -257,7 +258,8 @@ class TStoreFileIO {
   TAppendResult AppendRecordData(int table_index, std::span<const TFieldBuffer> fields,
                                  TIndexOrders orders = {});
   // Rewrites the changed fields of a live record and moves it in every index whose order its
-  // new key changes (reading that index's chain to unlink it). orders as for append.
+  // new key changes (reading that index's chain to unlink it); a record whose key did not
+  // change keeps its place among its equals. orders as for append.
   TModifyResult ModifyRecordData(int table_index, std::int32_t rec_index,
                                  std::span<const TFieldBuffer> fields, TIndexOrders orders = {});
   // Marks a live record deleted.

@@ -636,9 +636,9 @@ TEST(StoreFileIOTest, IndexChainsKeepKeyOrderAndAppendOrderAmongEqualKeys) {
   std::vector<std::int32_t> jia;
   for (const auto& r : io->ReadIndexOrder(table, records, 1))
     if (Text(io->ReadRecordField(table, r.DataOffset, 1)) == "甲") jia.push_back(r.RecIndex);
-  // The second 甲 went behind the first; the third behind the one the binary search met
-  // first, the middle one of [丙 丁 甲1 甲3 乙], which is 甲1.
-  EXPECT_EQ(jia, (std::vector<std::int32_t>{1, 5, 3}));
+  // Every 甲 went behind the ones before it, the third too, although the binary search over
+  // [丙 丁 甲1 甲3 乙] meets 甲1 first.
+  EXPECT_EQ(jia, (std::vector<std::int32_t>{1, 3, 5}));
   std::vector<std::int16_t> ju;
   for (const auto& r : io->ReadIndexOrder(table, records, 2))
     ju.push_back(GetInt16(io->ReadRecordField(table, r.DataOffset, 2), 0));
@@ -719,6 +719,34 @@ TEST(StoreFileIOTest, ModifyMovesTheRecordInEveryIndexItsKeyChanges) {
   EXPECT_EQ(again->ReadTableSchema(0).Header.IndexHeader[1].HeadRecord, 3);
   EXPECT_EQ(ErrorOf([&] { io->ModifyRecordData(0, 2, fields); }), "Bookmark not found");
   EXPECT_EQ(ErrorOf([&] { io->ModifyRecordData(0, 0, Buffers({I32(0)})); }), "General error");
+}
+
+TEST(StoreFileIOTest, ModifyWithAnUnchangedKeyKeepsThePlaceAmongEqualKeys) {
+  MemoryDb db;
+  auto io = WithCaseTable(db);
+  for (int i = 0; i < 3; ++i) AppendCase(*io, "甲", static_cast<std::int16_t>(i), "");
+  const auto jia_order = [&] {
+    const auto table = io->ReadTableSchema(0);
+    std::vector<std::int32_t> out;
+    for (const auto& r : io->ReadIndexOrder(table, io->ReadAllRecordTabItems(table.Header), 1))
+      out.push_back(r.RecIndex);
+    return out;
+  };
+  ASSERT_EQ(jia_order(), (std::vector<std::int32_t>{0, 1, 2}));
+  // The key field is written again with the same value: the record stays first, where an
+  // insert by key would put it last.
+  auto fields = Buffers({I32(0), Gbk("甲"), I16(9), Bytes("changed")});
+  fields[0].Changed = false;
+  EXPECT_FALSE(io->ModifyRecordData(0, 0, fields).Indexes[1].Moved);
+  EXPECT_EQ(jia_order(), (std::vector<std::int32_t>{0, 1, 2}));
+  // A record that leaves its equals and comes back goes behind them.
+  fields[1].Data = Gbk("丙");  // bing, before jia: still first
+  EXPECT_FALSE(io->ModifyRecordData(0, 0, fields).Indexes[1].Moved);
+  fields[1].Data = Gbk("甲");
+  const auto back = io->ModifyRecordData(0, 0, fields).Indexes[1];
+  EXPECT_TRUE(back.Moved);
+  EXPECT_EQ(back.NewPosition, 2u);
+  EXPECT_EQ(jia_order(), (std::vector<std::int32_t>{1, 2, 0}));
 }
 
 TEST(StoreFileIOTest, ModifiedBlobsStayWhenTheyFitAndMoveWhenTheyDoNot) {
