@@ -13,17 +13,6 @@ namespace dlr::store {
 
 namespace {
 
-// Whether the algorithm object is of exactly that class (a reference parameter keeps the dynamic
-// type check free of side-effect warnings).
-template <class T>
-bool IsInstanceOf(const T& object, std::type_index type) {
-  return std::type_index(typeid(object)) == type;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kPrefixSize = 4;
 constexpr const char* kCorruptData = "Compressed data is corrupt";
 
@@ -146,49 +135,28 @@ std::vector<std::uint8_t> TZlibCompressAlgo::DecodeStream(std::span<const std::u
   return out;
 }
 
-TCompressMgr::TCompressMgr(const AlgoRegistry& registry) : registry_(&registry) {}
+TCompressMgr::TCompressMgr(const AlgoRegistry& registry) : TDataProcessMgr(registry) {}
 
 void TCompressMgr::SetAlgoName(std::string_view name) {
-  const auto* entry = registry_->FindCompressAlgo(name);
+  const auto* entry = Registry().FindCompressAlgo(name);
   if (entry == nullptr) {
     throw DatabaseError(FormatMessage("Compression algorithm module '%s' not found", name));
   }
-  if (!algo_ || !IsInstanceOf(*algo_, entry->type)) {
-    auto algo = entry->create();
-    algo->SetLevel(level_);
-    algo->SetOnEncodeProgress(on_encode_);
-    algo->SetOnDecodeProgress(on_decode_);
-    algo_ = std::move(algo);
-  }
-  algo_name_ = entry->name;
+  Select(*entry, [this](TCompressAlgo& algo) { algo.SetLevel(level_); });
 }
 
 void TCompressMgr::SetLevel(TCompressLevel level) {
   CheckLevel(level);
-  if (algo_) algo_->SetLevel(level);
+  if (auto* algo = CurrentOrNull()) algo->SetLevel(level);
   level_ = level;
 }
 
-void TCompressMgr::SetProgressEvents(TProgressEvent on_encode, TProgressEvent on_decode) {
-  on_encode_ = std::move(on_encode);
-  on_decode_ = std::move(on_decode);
-  if (algo_) {
-    algo_->SetOnEncodeProgress(on_encode_);
-    algo_->SetOnDecodeProgress(on_decode_);
-  }
-}
-
-TCompressAlgo& TCompressMgr::Algo() {
-  if (!algo_) throw DatabaseError("General error");
-  return *algo_;
-}
-
 std::vector<std::uint8_t> TCompressMgr::Encode(std::span<const std::uint8_t> data) {
-  return Algo().EncodeStream(data);
+  return Current().EncodeStream(data);
 }
 
 std::vector<std::uint8_t> TCompressMgr::Decode(std::span<const std::uint8_t> data) {
-  return Algo().DecodeStream(data);
+  return Current().DecodeStream(data);
 }
 
 }  // namespace dlr::store

@@ -21,6 +21,7 @@
 
 #include "tablestore/algo_registry.h"
 #include "tablestore/data_process.h"
+#include "tablestore/data_process_mgr.h"
 
 namespace dlr::store {
 
@@ -48,34 +49,22 @@ class TZlibCompressAlgo final : public TCompressAlgo {
   std::vector<std::uint8_t> DecodeStream(std::span<const std::uint8_t> source) override;
 };
 
-class TCompressMgr {
+class TCompressMgr : public TDataProcessMgr<TCompressAlgo> {
  public:
   explicit TCompressMgr(const AlgoRegistry& registry = AlgoRegistry::BuiltIn());
 
   // Selects the algorithm registered under name (case ignored). An unknown name raises
   // "Compression algorithm module '<name>' not found" and keeps the current algorithm.
   void SetAlgoName(std::string_view name);
-  // The registered name of the current algorithm; empty until one is set.
-  const std::string& AlgoName() const { return algo_name_; }
 
   TCompressLevel Level() const { return level_; }
   void SetLevel(TCompressLevel level);
-
-  // Progress of the current and of every later algorithm object.
-  void SetProgressEvents(TProgressEvent on_encode, TProgressEvent on_decode);
 
   std::vector<std::uint8_t> Encode(std::span<const std::uint8_t> data);
   std::vector<std::uint8_t> Decode(std::span<const std::uint8_t> data);
 
  private:
-  TCompressAlgo& Algo();
-
-  const AlgoRegistry* registry_;
-  std::unique_ptr<TCompressAlgo> algo_;
-  std::string algo_name_;
   TCompressLevel level_ = TCompressLevel::clNormal;
-  TProgressEvent on_encode_;
-  TProgressEvent on_decode_;
 };
 
 }  // namespace dlr::store

@@ -10,17 +10,6 @@ namespace dlr::store {
 
 namespace {
 
-// Whether the algorithm object is of exactly that class (a reference parameter keeps the dynamic
-// type check free of side-effect warnings).
-template <class T>
-bool IsInstanceOf(const T& object, std::type_index type) {
-  return std::type_index(typeid(object)) == type;
-}
-
-}  // namespace
-
-namespace {
-
 // Runs code over data in pieces, reporting the share done after each piece.
 template <class Code, class Report>
 void ByPieces(std::span<std::uint8_t> data, std::size_t piece_size, Code code, Report report) {
@@ -56,26 +45,19 @@ std::vector<std::uint8_t> TCipherAlgoBase::DecodeStream(std::span<const std::uin
   return out;
 }
 
-TEncryptMgr::TEncryptMgr(const AlgoRegistry& registry) : registry_(&registry) {}
+TEncryptMgr::TEncryptMgr(const AlgoRegistry& registry) : TDataProcessMgr(registry) {}
 
 void TEncryptMgr::SetAlgoName(std::string_view name) {
-  const auto* entry = registry_->FindEncryptAlgo(name);
+  const auto* entry = Registry().FindEncryptAlgo(name);
   if (entry == nullptr) {
     throw DatabaseError(FormatMessage("Encryption algorithm module '%s' not found", name));
   }
-  if (!algo_ || !IsInstanceOf(*algo_, entry->type)) {
-    auto algo = entry->create();
-    algo->SetMode(mode_);
-    algo->SetOnEncodeProgress(on_encode_);
-    algo->SetOnDecodeProgress(on_decode_);
-    algo_ = std::move(algo);
-  }
-  algo_name_ = entry->name;
+  Select(*entry, [this](TEncryptAlgo& algo) { algo.SetMode(mode_); });
 }
 
 void TEncryptMgr::SetMode(TEncryptMode mode) {
-  if (algo_) {
-    algo_->SetMode(mode);
+  if (auto* algo = CurrentOrNull()) {
+    algo->SetMode(mode);
   } else if (static_cast<std::uint8_t>(mode) > static_cast<std::uint8_t>(TEncryptMode::emECB)) {
     throw DatabaseError(
         FormatMessage("Invalid encryption mode '%s'", std::to_string(static_cast<int>(mode))));
@@ -84,51 +66,37 @@ void TEncryptMgr::SetMode(TEncryptMode mode) {
 }
 
 void TEncryptMgr::InitKey(std::string_view password_utf8) {
-  auto& algo = Algo();
+  auto& algo = Current();
   GbkCodec codec;
   algo.InitKey(codec.FromUtf8(password_utf8));
 }
 
-void TEncryptMgr::SetProgressEvents(TProgressEvent on_encode, TProgressEvent on_decode) {
-  on_encode_ = std::move(on_encode);
-  on_decode_ = std::move(on_decode);
-  if (algo_) {
-    algo_->SetOnEncodeProgress(on_encode_);
-    algo_->SetOnDecodeProgress(on_decode_);
-  }
-}
-
-TEncryptAlgo& TEncryptMgr::Algo() {
-  if (!algo_) throw DatabaseError("General error");
-  return *algo_;
-}
-
 void TEncryptMgr::EncodeBuffer(std::span<std::uint8_t> data) {
-  auto& algo = Algo();
+  auto& algo = Current();
   DoneOnExit done{algo};
   algo.EncodeBuffer(data);
 }
 
 void TEncryptMgr::DecodeBuffer(std::span<std::uint8_t> data) {
-  auto& algo = Algo();
+  auto& algo = Current();
   DoneOnExit done{algo};
   algo.DecodeBuffer(data);
 }
 
 std::vector<std::uint8_t> TEncryptMgr::Encode(std::span<const std::uint8_t> data) {
-  auto& algo = Algo();
+  auto& algo = Current();
   DoneOnExit done{algo};
   return algo.EncodeStream(data);
 }
 
 std::vector<std::uint8_t> TEncryptMgr::Decode(std::span<const std::uint8_t> data) {
-  auto& algo = Algo();
+  auto& algo = Current();
   DoneOnExit done{algo};
   return algo.DecodeStream(data);
 }
 
 void TEncryptMgr::Done() {
-  Algo().Done();
+  Current().Done();
 }
 
 }  // namespace dlr::store

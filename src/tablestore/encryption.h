@@ -21,6 +21,7 @@
 
 #include "tablestore/algo_registry.h"
 #include "tablestore/data_process.h"
+#include "tablestore/data_process_mgr.h"
 #include "tablestore/encrypt.h"
 
 namespace dlr::store {
@@ -80,7 +81,7 @@ class TCipherAlgoGost final : public TCipherAlgoBase {
   TCipherAlgoGost() : TCipherAlgoBase(std::make_unique<TGostCipher>()) {}
 };
 
-class TEncryptMgr {
+class TEncryptMgr : public TDataProcessMgr<TEncryptAlgo> {
  public:
   explicit TEncryptMgr(const AlgoRegistry& registry = AlgoRegistry::BuiltIn());
 
@@ -88,8 +89,6 @@ class TEncryptMgr {
   // unkeyed, in the manager's mode; the same class keeps its key. An unknown name raises
   // "Encryption algorithm module '<name>' not found" and keeps the current cipher.
   void SetAlgoName(std::string_view name);
-  // The registered name of the current cipher; empty until one is set.
-  const std::string& AlgoName() const { return algo_name_; }
 
   TEncryptMode Mode() const { return mode_; }
   // Raises DatabaseError for a value outside the five modes.
@@ -97,10 +96,10 @@ class TEncryptMgr {
 
   // Keys the cipher with the password, converted from UTF-8 to GBK before hashing.
   void InitKey(std::string_view password_utf8);
-  bool Initialized() const { return algo_ && algo_->Initialized(); }
-
-  // Progress of the current and of every later algorithm object.
-  void SetProgressEvents(TProgressEvent on_encode, TProgressEvent on_decode);
+  bool Initialized() const {
+    const auto* algo = CurrentOrNull();
+    return algo != nullptr && algo->Initialized();
+  }
 
   // In place, same length; then Done().
   void EncodeBuffer(std::span<std::uint8_t> data);
@@ -112,14 +111,7 @@ class TEncryptMgr {
   void Done();
 
  private:
-  TEncryptAlgo& Algo();
-
-  const AlgoRegistry* registry_;
-  std::unique_ptr<TEncryptAlgo> algo_;
-  std::string algo_name_;
   TEncryptMode mode_ = TEncryptMode::emCTS;
-  TProgressEvent on_encode_;
-  TProgressEvent on_decode_;
 };
 
 }  // namespace dlr::store
