@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -97,19 +96,48 @@ CivilDateTime DecodeDateTime(TDateTime moment) {
   return out;
 }
 
+namespace {
+
+// Appends n as exactly `width` decimal digits (formatting by hand: these run once per line of a
+// batch, where snprintf took a tenth of the time). Callers pass years 0-9999.
+void AppendDigits(std::string& out, int n, int width) {
+  char digits[8];
+  for (int i = width - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  out.append(digits, static_cast<std::size_t>(width));
+}
+
+void AppendIsoDate(std::string& out, const CivilDateTime& t) {
+  AppendDigits(out, t.year, 4);
+  out.push_back('-');
+  AppendDigits(out, t.month, 2);
+  out.push_back('-');
+  AppendDigits(out, t.day, 2);
+}
+
+}  // namespace
+
 std::string FormatIsoMoment(TDateTime moment) {
   const CivilDateTime t = DecodeDateTime(moment);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return buf;
+  std::string out;
+  out.reserve(19);
+  AppendIsoDate(out, t);
+  out.push_back('T');
+  AppendDigits(out, t.hour, 2);
+  out.push_back(':');
+  AppendDigits(out, t.minute, 2);
+  out.push_back(':');
+  AppendDigits(out, t.second, 2);
+  return out;
 }
 
 std::string FormatIsoDate(TDateTime moment) {
-  const CivilDateTime t = DecodeDateTime(moment);
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return buf;
+  std::string out;
+  out.reserve(10);
+  AppendIsoDate(out, DecodeDateTime(moment));
+  return out;
 }
 
 TDateTime ParseIsoMoment(std::string_view text) {
