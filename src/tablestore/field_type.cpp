@@ -7,14 +7,22 @@ namespace dlr::store {
 namespace {
 
 constexpr std::array<std::pair<TFieldType, std::string_view>, 17> kNames = {{
-    {TFieldType::ftString, "String"},     {TFieldType::ftSmallint, "Smallint"},
-    {TFieldType::ftInteger, "Integer"},   {TFieldType::ftWord, "Word"},
-    {TFieldType::ftBoolean, "Boolean"},   {TFieldType::ftFloat, "Float"},
-    {TFieldType::ftCurrency, "Currency"}, {TFieldType::ftDate, "Date"},
-    {TFieldType::ftTime, "Time"},         {TFieldType::ftDateTime, "DateTime"},
-    {TFieldType::ftAutoInc, "AutoInc"},   {TFieldType::ftBlob, "Blob"},
-    {TFieldType::ftMemo, "Memo"},         {TFieldType::ftGraphic, "Graphic"},
-    {TFieldType::ftFmtMemo, "FmtMemo"},   {TFieldType::ftFixedChar, "FixedChar"},
+    {TFieldType::ftString, "String"},
+    {TFieldType::ftSmallint, "Smallint"},
+    {TFieldType::ftInteger, "Integer"},
+    {TFieldType::ftWord, "Word"},
+    {TFieldType::ftBoolean, "Boolean"},
+    {TFieldType::ftFloat, "Float"},
+    {TFieldType::ftCurrency, "Currency"},
+    {TFieldType::ftDate, "Date"},
+    {TFieldType::ftTime, "Time"},
+    {TFieldType::ftDateTime, "DateTime"},
+    {TFieldType::ftAutoInc, "AutoInc"},
+    {TFieldType::ftBlob, "Blob"},
+    {TFieldType::ftMemo, "Memo"},
+    {TFieldType::ftGraphic, "Graphic"},
+    {TFieldType::ftFmtMemo, "FmtMemo"},
+    {TFieldType::ftFixedChar, "FixedChar"},
     {TFieldType::ftLargeint, "Largeint"},
 }};
 

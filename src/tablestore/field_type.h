@@ -63,12 +63,23 @@ enum TIndexOption : std::uint8_t {
 // Types that a new table may declare.
 constexpr bool IsCreatableType(TFieldType t) {
   switch (t) {
-    case TFieldType::ftString: case TFieldType::ftSmallint: case TFieldType::ftInteger:
-    case TFieldType::ftWord: case TFieldType::ftBoolean: case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: case TFieldType::ftDate: case TFieldType::ftTime:
-    case TFieldType::ftDateTime: case TFieldType::ftAutoInc: case TFieldType::ftBlob:
-    case TFieldType::ftMemo: case TFieldType::ftGraphic: case TFieldType::ftFmtMemo:
-    case TFieldType::ftFixedChar: case TFieldType::ftLargeint:
+    case TFieldType::ftString:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftBoolean:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftBlob:
+    case TFieldType::ftMemo:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftFmtMemo:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftLargeint:
       return true;
     default:
       return false;
@@ -78,9 +89,15 @@ constexpr bool IsCreatableType(TFieldType t) {
 // Types laid out as a 20-byte blob reference.
 constexpr bool IsBlobType(TFieldType t) {
   switch (t) {
-    case TFieldType::ftBlob: case TFieldType::ftMemo: case TFieldType::ftGraphic:
-    case TFieldType::ftFmtMemo: case TFieldType::ftParadoxOle: case TFieldType::ftDBaseOle:
-    case TFieldType::ftTypedBinary: case TFieldType::ftOraBlob: case TFieldType::ftOraClob:
+    case TFieldType::ftBlob:
+    case TFieldType::ftMemo:
+    case TFieldType::ftGraphic:
+    case TFieldType::ftFmtMemo:
+    case TFieldType::ftParadoxOle:
+    case TFieldType::ftDBaseOle:
+    case TFieldType::ftTypedBinary:
+    case TFieldType::ftOraBlob:
+    case TFieldType::ftOraClob:
       return true;
     default:
       return false;
@@ -98,14 +115,21 @@ constexpr bool HasDeclaredSize(TFieldType t) {
 constexpr std::optional<std::uint32_t> FieldWidth(TFieldType t, std::uint32_t declared_size) {
   if (IsBlobType(t)) return 20;
   switch (t) {
-    case TFieldType::ftString: case TFieldType::ftFixedChar:
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
       return declared_size + 1;
-    case TFieldType::ftSmallint: case TFieldType::ftWord: case TFieldType::ftBoolean:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftWord:
+    case TFieldType::ftBoolean:
       return 2;
-    case TFieldType::ftInteger: case TFieldType::ftDate: case TFieldType::ftTime:
+    case TFieldType::ftInteger:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
     case TFieldType::ftAutoInc:
       return 4;
-    case TFieldType::ftFloat: case TFieldType::ftCurrency: case TFieldType::ftDateTime:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftDateTime:
     case TFieldType::ftLargeint:
       return 8;
     default:

@@ -16,7 +16,9 @@ GbkCodec::GbkCodec() {
   ucnv_setSubstChars(converter_, "?", 1, &status);
 }
 
-GbkCodec::~GbkCodec() { ucnv_close(converter_); }
+GbkCodec::~GbkCodec() {
+  ucnv_close(converter_);
+}
 
 std::string GbkCodec::FromUtf8(std::string_view utf8) {
   if (utf8.empty()) return {};
