@@ -217,6 +217,11 @@ void TStoreFileIO::Open(std::string_view name, const TOpenParams& params) {
         throw DatabaseError(FormatMessage("Cannot open file %s", name));
       stream_ = disk_.get();
     }
+    // Taken before anything is read, so that a change made while we read is noticed later.
+    stamp_ = stream_->Stamp();
+    stamp_trusted_ = true;
+    known_size_ = std::max<std::int64_t>(0, stamp_.Size - start_);
+    cache_.Clear();
     if (!CheckValidStore())
       throw DatabaseError(FormatMessage("Database file '%s' is not a valid database", name));
     CheckStoreVersion();
@@ -242,6 +247,10 @@ void TStoreFileIO::Open(std::string_view name, const TOpenParams& params) {
 
 void TStoreFileIO::Close() {
   while (lock_.Locked()) lock_.Unlock();
+  lock_depth_ = 0;
+  wrote_ = false;
+  cache_.Clear();
+  known_size_ = 0;
   lock_ = TFileLock();
   stream_ = nullptr;
   disk_.reset();
@@ -272,22 +281,31 @@ void TStoreFileIO::CheckWritable() const {
 std::int64_t TStoreFileIO::DatabaseSize() const {
   if (!stream_) return 0;
   const auto size = stream_->Size();
-  return size < start_ ? 0 : size - start_;
+  known_size_ = size < start_ ? 0 : size - start_;
+  return known_size_;
+}
+
+bool TStoreFileIO::Covers(std::int64_t pos, std::int64_t n) const {
+  if (pos < 0 || n < 0) return false;
+  // The size last seen is enough as long as the range lies within it: a database only grows.
+  // Only a range beyond it costs a look at the file.
+  return n <= known_size_ - pos || n <= DatabaseSize() - pos;
 }
 
 void TStoreFileIO::ReadAt(std::int64_t pos, std::span<std::uint8_t> out,
                           std::string_view what) const {
   CheckActive();
-  if (pos < 0 || static_cast<std::int64_t>(out.size()) > DatabaseSize() - pos ||
-      !stream_->ReadAt(start_ + pos, out))
-    Corrupt(std::string(what) + " outside the file");
+  const auto n = static_cast<std::int64_t>(out.size());
+  if (!Covers(pos, n)) Corrupt(std::string(what) + " outside the file");
+  const bool ok = disk_ ? cache_.Read(*stream_, start_ + known_size_, start_ + pos, out)
+                        : stream_->ReadAt(start_ + pos, out);
+  if (!ok) Corrupt(std::string(what) + " outside the file");
 }
 
 std::vector<std::uint8_t> TStoreFileIO::ReadBytes(std::int64_t pos, std::size_t n,
                                                   std::string_view what) const {
   // Checked before allocating, so a forged size cannot ask for more than the file holds.
-  if (pos < 0 || static_cast<std::int64_t>(n) > DatabaseSize() - pos)
-    Corrupt(std::string(what) + " outside the file");
+  if (!Covers(pos, static_cast<std::int64_t>(n))) Corrupt(std::string(what) + " outside the file");
   std::vector<std::uint8_t> out(n);
   ReadAt(pos, out, what);
   return out;
@@ -296,8 +314,13 @@ std::vector<std::uint8_t> TStoreFileIO::ReadBytes(std::int64_t pos, std::size_t 
 void TStoreFileIO::WriteAt(std::int64_t pos, std::span<const std::uint8_t> data) {
   CheckWritable();
   flushed_ = false;
-  if (!stream_->WriteAt(start_ + pos, data))
+  wrote_ = true;
+  if (!stream_->WriteAt(start_ + pos, data)) {
+    cache_.Invalidate(start_ + pos, data.size());
     throw WriteFailure(FormatMessage("Cannot write file %s", name_));
+  }
+  cache_.Write(start_ + pos, data);
+  known_size_ = std::max(known_size_, pos + static_cast<std::int64_t>(data.size()));
 }
 
 void TStoreFileIO::WriteInt32At(std::int64_t pos, std::int32_t value) {
@@ -323,11 +346,51 @@ TKeyComparer TStoreFileIO::KeyComparer() {
 
 void TStoreFileIO::Lock() {
   CheckWritable();
-  if (disk_) lock_.Lock(lock_settings_);
+  LockWith(lock_settings_);
+}
+
+void TStoreFileIO::LockWith(const TLockSettings& settings) {
+  if (lock_depth_ > 0) {
+    ++lock_depth_;
+    return;
+  }
+  if (disk_) lock_.Lock(settings);
+  lock_depth_ = 1;
+  try {
+    // Whatever another writer did before we got the lock must be seen before we change
+    // anything on the strength of what we read earlier.
+    SyncWithFile();
+  } catch (...) {
+    Unlock();
+    throw;
+  }
 }
 
 void TStoreFileIO::Unlock() {
+  if (lock_depth_ == 0) return;
+  if (--lock_depth_ > 0) return;
+  if (wrote_) {
+    // Our own change gets a stamp of its own, taken while no one else can write, so that the
+    // next look at the stamp tells our changes from anyone else's.
+    wrote_ = false;
+    stamp_trusted_ = stream_->MarkChanged();
+    stamp_ = stream_->Stamp();
+    known_size_ = std::max<std::int64_t>(0, stamp_.Size - start_);
+  }
   if (disk_) lock_.Unlock();
+}
+
+bool TStoreFileIO::SyncWithFile() {
+  CheckActive();
+  const auto now = stream_->Stamp();
+  if (stamp_trusted_ && now == stamp_) return false;
+  cache_.Clear();
+  known_size_ = std::max<std::int64_t>(0, now.Size - start_);
+  table_tab_ = ReadTableTab();
+  stamp_ = now;
+  stamp_trusted_ = true;
+  ++foreign_changes_;
+  return true;
 }
 
 namespace {
@@ -407,10 +470,9 @@ bool TStoreFileIO::WriteDBOptions(const TDBOptions& options) {
 TTableTab TStoreFileIO::ReadTableTab() {
   auto tab = DecodeTableTab(ReadBytes(kTableTabPos, kTableTabSize, "table tab"));
   if (tab.TableCount < 0 || tab.TableCount > kMaxTables) Corrupt("table count out of range");
-  const auto size = DatabaseSize();
   for (int i = 0; i < tab.TableCount; ++i) {
     const auto pos = tab.TableHeaderOffset[static_cast<std::size_t>(i)];
-    if (pos < kFirstFreePos || pos > size - static_cast<std::int64_t>(kTableHeaderSize))
+    if (pos < kFirstFreePos || !Covers(pos, static_cast<std::int64_t>(kTableHeaderSize)))
       Corrupt("table header outside the file");
   }
   return tab;
@@ -428,7 +490,7 @@ bool TStoreFileIO::WriteTableTab(const TTableTab& tab) {
 }
 
 void TStoreFileIO::RefreshTableTab() {
-  table_tab_ = ReadTableTab();
+  if (!SyncWithFile()) table_tab_ = ReadTableTab();
 }
 
 TTableHeader TStoreFileIO::ReadTableHeader(int table_index) {
@@ -626,7 +688,7 @@ std::vector<std::int32_t> TStoreFileIO::ChainBlocks(std::int32_t first, std::int
   if (total < 0) Corrupt("negative record total");
   const std::int64_t count = (std::int64_t{total} + kItemsPerBlock - 1) / kItemsPerBlock;
   // Checked before anything is allocated for the items.
-  if (count * static_cast<std::int64_t>(block_size) > DatabaseSize())
+  if (!Covers(0, count * static_cast<std::int64_t>(block_size)))
     Corrupt("record total larger than the file");
   std::set<std::int32_t> seen;
   std::int32_t pos = first;
@@ -640,7 +702,7 @@ std::vector<std::int32_t> TStoreFileIO::ChainBlocks(std::int32_t first, std::int
       pos = GetInt32(block, 0);
     } else {
       // The link alone; the block must still lie wholly inside the file.
-      if (std::int64_t{pos} + static_cast<std::int64_t>(block_size) > DatabaseSize())
+      if (!Covers(pos, static_cast<std::int64_t>(block_size)))
         Corrupt(std::string(what) + " outside the file");
       pos = GetInt32(ReadBytes(pos, 4, what), 0);
     }
@@ -1298,14 +1360,14 @@ void TStoreFileIO::WriteDeleteFlag(std::int64_t rec_item_pos) {
 
 void TStoreFileIO::RepairIndexChains() {
   if (!Active() || read_only_) return;
-  if (disk_) {
-    // One try: a writer holding the lock may be in the middle of an append, and its record is
-    // then not missing but on its way; the orders read meanwhile place it anyway.
-    try {
-      lock_.Lock(TLockSettings{1, 0});
-    } catch (const DatabaseError&) {
-      return;
-    }
+  // One try: a writer holding the lock may be in the middle of an append, and its record is
+  // then not missing but on its way; the orders read meanwhile place it anyway.
+  try {
+    LockWith(TLockSettings{1, 0});
+  } catch (const WriteFailure&) {
+    throw;
+  } catch (const DatabaseError&) {
+    return;
   }
   try {
     for (int t = 0; t < table_tab_.TableCount; ++t) {
@@ -1318,10 +1380,10 @@ void TStoreFileIO::RepairIndexChains() {
       }
     }
   } catch (...) {
-    if (disk_) lock_.Unlock();
+    Unlock();
     throw;
   }
-  if (disk_) lock_.Unlock();
+  Unlock();
 }
 
 void TStoreFileIO::RepairTable(int table_index) {

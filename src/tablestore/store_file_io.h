@@ -2,8 +2,10 @@
 // of its structures: creating databases, tables and indexes, reading tables, fields, record and
 // index chains, and appending, modifying and deleting records with their blobs and index links.
 // The dataset layer keeps its record orders in memory on top of this; everything here works
-// from the file and keeps nothing of a table between calls, so another opener's changes are
-// seen by the next call.
+// from the file and keeps nothing of a table between calls. Reads of a disk file go through a
+// cache of its blocks (block_cache.h), which is dropped whenever SyncWithFile sees a change
+// that this object did not make: every change does so under the lock, and a reader that wants
+// another opener's latest changes calls it before reading.
 //
 // Callers' contract:
 //   - names and texts are UTF-8; the file holds them as GBK, which this layer converts;
@@ -35,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tablestore/block_cache.h"
 #include "tablestore/collation.h"
 #include "tablestore/compression.h"
 #include "tablestore/encryption.h"
@@ -198,7 +201,8 @@ class TStoreFileIO {
   std::string ReadComment();
   void WriteComment(std::string_view utf8);
 
-  // The options and table tab as read at Open (RefreshTableTab re-reads the table tab).
+  // The options and table tab as read at Open (RefreshTableTab re-reads the table tab, after
+  // SyncWithFile).
   const TDBOptions& DBOptions() const { return options_; }
   const TTableTab& TableTab() const { return table_tab_; }
   void RefreshTableTab();
@@ -268,8 +272,18 @@ class TStoreFileIO {
   void WriteDeleteFlag(std::int64_t rec_item_pos);
 
   // The writer's lock, for a caller that groups several changes (nests with the changes' own).
+  // Taking it (the outermost Lock) first looks whether the file changed, as SyncWithFile.
   void Lock();
   void Unlock();
+
+  // Looks whether anyone else changed the database since this object last read or wrote it:
+  // its size and modification time against those seen last (after each change of our own the
+  // modification time is set to the precise present, so that two changes never share one).
+  // When it changed, the cached blocks are dropped, the table tab is read again and
+  // ForeignChanges() counts one more; true then. A single writer never sees a change of its
+  // own, so it never pays for re-reading.
+  bool SyncWithFile();
+  std::uint64_t ForeignChanges() const { return foreign_changes_; }
 
   void Flush();
   bool Flushed() const { return flushed_; }
@@ -289,6 +303,8 @@ class TStoreFileIO {
   void CheckActive() const;
   void CheckWritable() const;
   void CheckFieldAccess(const TFieldDef& field) const;
+  // Whether the database holds n bytes at pos (a look at the file only beyond the size seen).
+  bool Covers(std::int64_t pos, std::int64_t n) const;
   void ReadAt(std::int64_t pos, std::span<std::uint8_t> out, std::string_view what) const;
   std::vector<std::uint8_t> ReadBytes(std::int64_t pos, std::size_t n, std::string_view what) const;
   void WriteAt(std::int64_t pos, std::span<const std::uint8_t> data);
@@ -317,6 +333,7 @@ class TStoreFileIO {
   void CheckOrders(const TTableSchema& table, TIndexOrders orders) const;
   std::int32_t IndexHead(const TTableSchema& table, int index_no) const;
   std::int64_t IndexItemPos(const TTableSchema& table, int index_no) const;
+  void LockWith(const TLockSettings& settings);
   void RepairIndexChains();
   void RepairTable(int table_index);
 
@@ -328,6 +345,13 @@ class TStoreFileIO {
   bool flushed_ = true;
   TFileLock lock_;
   TLockSettings lock_settings_;
+  int lock_depth_ = 0;
+  bool wrote_ = false;  // since the outermost Lock
+  TStreamStamp stamp_;
+  bool stamp_trusted_ = true;
+  std::uint64_t foreign_changes_ = 0;
+  mutable std::int64_t known_size_ = 0;
+  mutable TBlockCache cache_;  // disk files only
   TDBOptions options_;
   TTableTab table_tab_;
   std::shared_ptr<const Collation> collation_;

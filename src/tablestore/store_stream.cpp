@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -98,6 +99,26 @@ bool TDiskStream::Truncate(std::int64_t size) {
   return writable_ && size >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
+TStreamStamp TDiskStream::Stamp() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return {};
+  return {static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, 0};
+}
+
+bool TDiskStream::MarkChanged() {
+  // A write sets the time of the kernel's last tick, which a second write within the same few
+  // milliseconds shares; the precise present tells the two apart.
+  timespec times[2]{};
+  times[0].tv_nsec = UTIME_OMIT;
+  if (::clock_gettime(CLOCK_REALTIME, &times[1]) != 0) return false;
+  if (::futimens(fd_, times) == 0) return true;
+  // Only the owner may set a time of its choosing; anyone who may write may set the present.
+  times[1].tv_nsec = UTIME_NOW;
+  ::futimens(fd_, times);
+  return false;
+}
+
 // ---- Memory ----------------------------------------------------------------------------------
 
 bool TMemoryStream::ReadAt(std::int64_t pos, std::span<std::uint8_t> out) const {
@@ -109,6 +130,7 @@ bool TMemoryStream::ReadAt(std::int64_t pos, std::span<std::uint8_t> out) const 
 bool TMemoryStream::WriteAt(std::int64_t pos, std::span<const std::uint8_t> data) {
   if (pos < 0 || static_cast<std::uint64_t>(pos) > std::numeric_limits<std::size_t>::max() / 2)
     return false;
+  ++writes_;
   const auto end = static_cast<std::size_t>(pos) + data.size();
   if (end > bytes_.size()) bytes_.resize(end, 0);
   if (!data.empty()) std::memcpy(bytes_.data() + pos, data.data(), data.size());
@@ -117,6 +139,7 @@ bool TMemoryStream::WriteAt(std::int64_t pos, std::span<const std::uint8_t> data
 
 bool TMemoryStream::Truncate(std::int64_t size) {
   if (size < 0) return false;
+  ++writes_;
   bytes_.resize(static_cast<std::size_t>(size), 0);
   return true;
 }

@@ -19,6 +19,16 @@
 
 namespace dlr::store {
 
+// One state of a stream's content, as far as it can be told without reading it: the length and,
+// for a disk file, the modification time in nanoseconds; for memory, the number of writes. Two
+// equal stamps mean that no write is known to have happened in between.
+struct TStreamStamp {
+  std::int64_t Size = -1;
+  std::int64_t ModifiedNs = 0;
+  std::uint64_t Writes = 0;
+  bool operator==(const TStreamStamp&) const = default;
+};
+
 class TStoreStream {
  public:
   virtual ~TStoreStream() = default;
@@ -33,6 +43,11 @@ class TStoreStream {
   virtual bool Flush() = 0;
   // Cuts or extends the stream to size bytes.
   virtual bool Truncate(std::int64_t size) = 0;
+  virtual TStreamStamp Stamp() const = 0;
+  // Gives the content a stamp of its own after a change, unequal to that of any other state a
+  // cooperating writer leaves (the clock's present to the nanosecond as the modification time
+  // of a file). False when it could not, so that the caller cannot trust its stamp.
+  virtual bool MarkChanged() = 0;
 };
 
 // A file opened by path. Opening fails (nullptr) when the file cannot be opened with the
@@ -51,6 +66,8 @@ class TDiskStream final : public TStoreStream {
   bool WriteAt(std::int64_t pos, std::span<const std::uint8_t> data) override;
   bool Flush() override;
   bool Truncate(std::int64_t size) override;
+  TStreamStamp Stamp() const override;
+  bool MarkChanged() override;
 
   bool Writable() const { return writable_; }
   // The descriptor, for byte-range locks on this open file.
@@ -73,12 +90,15 @@ class TMemoryStream final : public TStoreStream {
   bool WriteAt(std::int64_t pos, std::span<const std::uint8_t> data) override;
   bool Flush() override { return true; }
   bool Truncate(std::int64_t size) override;
+  TStreamStamp Stamp() const override { return {Size(), 0, writes_}; }
+  bool MarkChanged() override { return true; }  // every write counts already
 
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   std::vector<std::uint8_t>& Bytes() { return bytes_; }
 
  private:
   std::vector<std::uint8_t> bytes_;
+  std::uint64_t writes_ = 0;
 };
 
 // Names for caller-owned memory streams. Names are ":" and the lower-case hexadecimal number of

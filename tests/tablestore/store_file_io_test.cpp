@@ -966,6 +966,45 @@ TEST(StoreFileIOTest, TwoDatabasesOnOneFileExcludeEachOtherInOneProcess) {
   EXPECT_EQ(a.TableName(1), "B");
 }
 
+TEST(StoreFileIOTest, SyncWithFileSeesOnlyOtherOpenersChanges) {
+  TempDir dir;
+  const auto path = dir.File("db.dat");
+  ASSERT_TRUE(TStoreFileIO::CreateDatabase(path, TMediumType::mtDisk, nullptr, {}));
+  MemoryDb memory;
+  // Two openers of one disk file, and two of one memory stream.
+  const auto pairs = [&](const std::function<void(TStoreFileIO&, TStoreFileIO&)>& check) {
+    TStoreFileIO a;
+    TStoreFileIO b;
+    a.Open(path);
+    b.Open(path);
+    check(a, b);
+    check(*memory.Open(), *memory.Open());
+  };
+  pairs([](TStoreFileIO& a, TStoreFileIO& b) {
+    EXPECT_FALSE(a.SyncWithFile());
+    const std::string name = "T" + std::to_string(a.TableCount());
+    ASSERT_TRUE(a.CreateTable(name, {{{"x", TFieldType::ftInteger}}}));
+    // Many small changes in a row by one writer: none of them counts as foreign to it.
+    for (int i = 0; i < 20; ++i) a.AppendRecordData(a.TableCount() - 1, Buffers({I32(i)}));
+    EXPECT_FALSE(a.SyncWithFile());
+    EXPECT_EQ(a.ForeignChanges(), 0u);
+    // The other opener sees the new table and records once it looks.
+    EXPECT_TRUE(b.SyncWithFile());
+    EXPECT_FALSE(b.SyncWithFile());
+    EXPECT_EQ(b.TableCount(), a.TableCount());
+    const auto table = b.ReadTableSchema(b.TableCount() - 1);
+    EXPECT_EQ(table.Header.RecordTotal, 20);
+    // A change in place that keeps the size is seen too.
+    auto fields = Buffers({I32(99)});
+    b.ModifyRecordData(b.TableCount() - 1, 0, fields);
+    EXPECT_TRUE(a.SyncWithFile());
+    EXPECT_EQ(a.ForeignChanges(), 1u);
+    const auto again = a.ReadTableSchema(a.TableCount() - 1);
+    const auto records = a.ReadAllRecordTabItems(again.Header);
+    EXPECT_EQ(a.ReadRecordField(again, records.Items[0].DataOffset, 0), I32(99));
+  });
+}
+
 TEST(StoreFileIOTest, ALockHeldByAnotherProcessTimesOutAfterTheRetries) {
   TempDir dir;
   const auto path = dir.File("db.dat");

@@ -76,5 +76,32 @@ TEST(StoreStreamTest, DiskStreamReportsShortReadsAndRefusesWritesWhenReadOnly) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(StoreStreamTest, StampsChangeWithEveryMarkedChange) {
+  TMemoryStream m;
+  const auto before = m.Stamp();
+  ASSERT_TRUE(m.WriteAt(0, std::vector<std::uint8_t>{1}));
+  const auto after_write = m.Stamp();
+  EXPECT_NE(after_write, before);
+  EXPECT_EQ(m.Stamp(), after_write);                        // looking changes nothing
+  ASSERT_TRUE(m.WriteAt(0, std::vector<std::uint8_t>{2}));  // same size, still a new stamp
+  EXPECT_NE(m.Stamp(), after_write);
+
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("dlr-stamp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto d = TDiskStream::Open((dir / "f.bin").string(), TDiskStream::Access::CreateNew);
+  ASSERT_TRUE(d);
+  // Writes in quick succession that keep the size: only the marked time tells them apart.
+  std::vector<TStreamStamp> seen;
+  for (std::uint8_t i = 0; i < 20; ++i) {
+    ASSERT_TRUE(d->WriteAt(0, std::vector<std::uint8_t>{i}));
+    ASSERT_TRUE(d->MarkChanged());
+    seen.push_back(d->Stamp());
+    EXPECT_EQ(seen.back().Size, 1);
+  }
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]) << i;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace dlr::store
