@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tablestore/field_type.h"
@@ -31,6 +33,23 @@ using TFieldValue = std::vector<std::uint8_t>;
 // string buffer). A type that has no value kind (a code no table can create) reads as text.
 void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, GbkCodec& codec,
                       TStoreValue& out);
+
+// The text form of a field's value, as datasets give it (AsString) and the command line prints
+// it: a string or memo as it stands (UTF-8); an integer in decimal; a float in the shortest
+// form that reads back, "NaN", "Infinity" or "-Infinity"; a boolean "true" or "false"; a date
+// "2020-02-04", a time "01:02:03.004", a date-time "2020-02-04T01:02:03.004"; a date or time
+// without a calendar reading as "day:N" or "ms:N"; a binary blob (every blob type but the
+// memos) in Base64.
+std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain, GbkCodec& codec);
+
+// Reads a text form back into plain record bytes for a field of that type and declared size.
+// Besides the forms above it takes blanks around numbers, dates and times, "True"/"False" in any
+// case and 1/0 for a boolean, dates and times in the ISO forms of ReadIsoTemporal ("2020-1-2
+// 10:30"), and a date alone for a date-time. A string is converted to GBK and cut at a
+// character boundary to the size. Anything else raises DatabaseError "'<text>' is not a valid
+// <type> value".
+TFieldValue FieldValueFromText(TFieldType type, std::int32_t size, std::string_view text,
+                               GbkCodec& codec);
 
 // Compares two fields' plain record bytes by the one rule of CompFieldValues: -1, 0 or 1 as a
 // sorts before, equal to or after b; with partial, strings compare on as many characters as a

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tablestore/collation.h"
+#include "tablestore/database_error.h"
 #include "tablestore/file_format.h"
 
 namespace dlr::store {
@@ -93,6 +94,76 @@ TEST(FieldValueTest, CompFieldDataFollowsTheFilterComparison) {
     EXPECT_EQ(CompFieldData(c.type, c.a, c.b, collation, codec, c.case_insensitive, c.partial),
               c.expected)
         << static_cast<int>(c.type);
+}
+
+TEST(FieldValueTest, TextFormsReadBackToTheSameBytes) {
+  GbkCodec codec;
+  struct Case {
+    TFieldType type;
+    std::int32_t size;
+    std::string text;     // as given
+    std::string printed;  // as FieldValueText gives it back
+  };
+  const Case cases[] = {
+      {TFieldType::ftString, 4, "甲子", "甲子"},
+      {TFieldType::ftString, 4, "甲子丑", "甲子"},  // cut to 4 bytes at a character boundary
+      {TFieldType::ftString, 3, "甲子", "甲"},
+      {TFieldType::ftMemo, 0, "line 1\r\nline 2", "line 1\r\nline 2"},
+      {TFieldType::ftSmallint, 0, " -32768 ", "-32768"},
+      {TFieldType::ftWord, 0, "65535", "65535"},
+      {TFieldType::ftInteger, 0, "+7", "7"},
+      {TFieldType::ftLargeint, 0, "-9223372036854775808", "-9223372036854775808"},
+      {TFieldType::ftBoolean, 0, "True", "true"},
+      {TFieldType::ftBoolean, 0, "0", "false"},
+      {TFieldType::ftFloat, 0, "1.25", "1.25"},
+      {TFieldType::ftCurrency, 0, "-Infinity", "-Infinity"},
+      {TFieldType::ftFloat, 0, "NaN", "NaN"},
+      {TFieldType::ftDate, 0, "2020-2-4", "2020-02-04"},
+      {TFieldType::ftDate, 0, "day:0", "day:0"},
+      {TFieldType::ftTime, 0, "10:30", "10:30:00.000"},
+      {TFieldType::ftTime, 0, "ms:-1", "ms:-1"},
+      {TFieldType::ftDateTime, 0, "2020-02-04T01:02:03.004", "2020-02-04T01:02:03.004"},
+      {TFieldType::ftDateTime, 0, "2020-02-04", "2020-02-04T00:00:00.000"},
+      {TFieldType::ftDateTime, 0, "ms:-Infinity", "ms:-Infinity"},
+      {TFieldType::ftGraphic, 0, "AAEC/w==", "AAEC/w=="},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = FieldValueFromText(c.type, c.size, c.text, codec);
+    EXPECT_EQ(FieldValueText(c.type, bytes, codec), c.printed) << c.text;
+    EXPECT_EQ(FieldValueFromText(c.type, c.size, c.printed, codec), bytes) << c.text;
+  }
+  EXPECT_EQ(FieldValueFromText(TFieldType::ftGraphic, 0, "AAEC/w==", codec),
+            (TFieldValue{0, 1, 2, 255}));
+}
+
+TEST(FieldValueTest, TextThatIsNoValueOfTheTypeIsRefusedByName) {
+  GbkCodec codec;
+  struct Case {
+    TFieldType type;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {TFieldType::ftSmallint, "32768", "'32768' is not a valid Smallint value"},
+      {TFieldType::ftWord, "-1", "'-1' is not a valid Word value"},
+      {TFieldType::ftInteger, "1.5", "'1.5' is not a valid Integer value"},
+      {TFieldType::ftInteger, "", "'' is not a valid Integer value"},
+      {TFieldType::ftBoolean, "yes", "'yes' is not a valid Boolean value"},
+      {TFieldType::ftFloat, "1,5", "'1,5' is not a valid Float value"},
+      {TFieldType::ftDate, "2020-02-30", "'2020-02-30' is not a valid Date value"},
+      {TFieldType::ftDate, "10:30", "'10:30' is not a valid Date value"},
+      {TFieldType::ftTime, "2020-01-01 10:30", "'2020-01-01 10:30' is not a valid Time value"},
+      {TFieldType::ftDateTime, "soon", "'soon' is not a valid DateTime value"},
+      {TFieldType::ftBlob, "not base64!", "'not base64!' is not a valid Blob value"},
+  };
+  for (const auto& c : cases) {
+    try {
+      FieldValueFromText(c.type, 0, c.text, codec);
+      ADD_FAILURE() << c.text << " was taken";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 }  // namespace
