@@ -38,7 +38,10 @@ class TStoreTableIO::Change {
   Change(const Change&) = delete;
   Change& operator=(const Change&) = delete;
   void Writing() { writing_ = true; }
-  void Done() { writing_ = false; }
+  void Done() {
+    writing_ = false;
+    ++table_.changes_;
+  }
 
  private:
   TStoreTableIO& table_;
@@ -88,6 +91,7 @@ void TStoreTableIO::Load() {
   orders_ = std::move(orders);
   loaded_at_ = seen;
   ++version_;
+  ++changes_;
 }
 
 bool TStoreTableIO::ReloadIfStale() {

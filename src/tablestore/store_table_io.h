@@ -56,6 +56,9 @@ class TStoreTableIO {
   // Reads everything again, as Open.
   void Refresh();
   std::uint64_t Version() const { return version_; }
+  // Counts every change of the orders (each load and each change made through this object), so
+  // that a dataset can tell whether its list still follows them step by step.
+  std::uint64_t ChangeCount() const { return changes_; }
 
   int TableIndex() const { return table_index_; }
   const TTableSchema& Schema() const { return schema_; }
@@ -146,6 +149,7 @@ class TStoreTableIO {
   int table_index_;
   bool active_ = false;
   std::uint64_t version_ = 0;
+  std::uint64_t changes_ = 0;
   std::uint64_t loaded_at_ = 0;  // the file layer's ForeignChanges() when last loaded
   TTableSchema schema_;
   std::vector<TRecordTabItem> init_record_tab_;
