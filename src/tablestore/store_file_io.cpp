@@ -804,6 +804,11 @@ std::vector<TFieldValue> TStoreFileIO::ReadRecordData(const TTableSchema& table,
   return values;
 }
 
+std::vector<std::uint8_t> TStoreFileIO::ReadStoredRecord(const TTableSchema& table,
+                                                         std::int32_t data_offset) {
+  return ReadBytes(data_offset, table.RecordSize, "record");
+}
+
 std::vector<TFieldValue> TStoreFileIO::ReadKey(const TTableSchema& table, int index_no,
                                                std::int32_t data_offset) {
   std::vector<TFieldValue> key;

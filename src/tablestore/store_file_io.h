@@ -227,6 +227,9 @@ class TStoreFileIO {
   TFieldValue ReadFieldData(std::int64_t rec_item_pos, const TTableSchema& table, int field_no);
   TFieldValue ReadRecordField(const TTableSchema& table, std::int32_t data_offset, int field_no);
   std::vector<TFieldValue> ReadRecordData(const TTableSchema& table, std::int32_t data_offset);
+  // A record's bytes as stored: fixed fields still enciphered when so configured, blob
+  // references instead of blobs.
+  std::vector<std::uint8_t> ReadStoredRecord(const TTableSchema& table, std::int32_t data_offset);
   // The values of an index's fields in key order, of a stored record or of field buffers.
   std::vector<TFieldValue> ReadKey(const TTableSchema& table, int index_no,
                                    std::int32_t data_offset);
