@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,8 +18,10 @@
 #include "tablestore/database_error.h"
 #include "tablestore/field_type.h"
 #include "tablestore/gbk_codec.h"
+#include "tablestore/store_check.h"
 #include "tablestore/store_date.h"
 #include "tablestore/store_file_io.h"
+#include "tablestore/store_table.h"
 
 namespace dlr::cli {
 namespace {
@@ -30,6 +33,22 @@ using store::TFieldDef;
 using store::TFieldType;
 using store::TFieldValue;
 using store::TStoreFileIO;
+
+inline constexpr int kExitProblemsFound = 1;
+
+// Runs a verb: a password prompt that the user cancelled ends it without a message.
+int Guarded(const std::function<int()>& run) {
+  try {
+    return run();
+  } catch (const store::OperationCancelled&) {
+    return kExitBadInput;
+  }
+}
+
+// "1 record added", "2 records added".
+std::string Count(int n, const char* done) {
+  return std::to_string(n) + (n == 1 ? " record " : " records ") + done;
+}
 
 // ---- Options -------------------------------------------------------------------------------
 
@@ -62,7 +81,8 @@ struct CreateIndexOptions {
   bool case_insensitive = false;
 };
 
-// What info and dump share: the file, where the database starts in it, and the password.
+// What the verbs on an existing database share: the file, where the database starts in it,
+// the password, and for the verbs on a table its name, order, filter and changes.
 struct ReadOptions {
   std::string file;
   std::int64_t offset = 0;
@@ -70,14 +90,22 @@ struct ReadOptions {
   bool json = false;
   std::string table;
   std::string index;
+  std::string filter;
+  bool case_insensitive = false;
+  bool no_partial = false;
+  std::vector<std::string> sets;  // FIELD=VALUE
 };
 
 // ---- Opening -------------------------------------------------------------------------------
 
-// Asks for the password on the terminal without echo. Never asks when standard input is not a
-// terminal: a script would hang, or read its data as a password.
-std::string AskPassword(const std::string& file) {
-  if (::isatty(STDIN_FILENO) == 0) throw DatabaseError("Access denied");
+bool StdinIsTerminal() {
+  return ::isatty(STDIN_FILENO) != 0;
+}
+
+// Asks for the password on the terminal without echo; nothing when the user ends the input
+// (Ctrl-D), which cancels. Only called when standard input is a terminal: a script would hang,
+// or read its data as a password.
+std::optional<std::string> AskPassword(const std::string& file) {
   std::cerr << "Password for " << file << ": " << std::flush;
   termios saved{};
   const bool restore = ::tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -87,9 +115,10 @@ std::string AskPassword(const std::string& file) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
   std::string password;
-  std::getline(std::cin, password);
+  const bool read = static_cast<bool>(std::getline(std::cin, password));
   if (restore) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::cerr << '\n';
+  if (!read) return std::nullopt;
   return password;
 }
 
@@ -100,8 +129,50 @@ void OpenForReading(TStoreFileIO& io, const ReadOptions& o) {
   params.StartOffset = o.offset;
   io.Open(o.file, params);
   if (!io.DBOptions().Encrypt) return;
-  const std::string password = o.password ? *o.password : AskPassword(o.file);
-  if (!io.SetPassword(password)) throw DatabaseError("Access denied");
+  std::optional<std::string> password = o.password;
+  if (!password && StdinIsTerminal()) {
+    password = AskPassword(o.file);
+    if (!password) throw store::OperationCancelled();
+  }
+  if (!password || !io.SetPassword(*password)) throw DatabaseError("Access denied");
+}
+
+// A session holding the one database of the options: read-only or not, at its offset, with the
+// given password, or else asking on the terminal when there is one.
+void PrepareSession(store::TStoreSession& session, const ReadOptions& o, bool read_only) {
+  auto& db = session.AddDatabase(o.file);
+  db.SetReadOnly(read_only);
+  db.SetStartOffset(o.offset);
+  if (o.password)
+    db.SetPassword(*o.password);
+  else if (StdinIsTerminal())
+    session.SetPasswordCallback([](const std::string& file) { return AskPassword(file); });
+}
+
+// Opens the table of the options in the order of --index (refused when the table has no such
+// index, although the dataset would fall back to its primary one) and narrowed by --filter.
+void OpenTable(store::TStoreTable& t, const ReadOptions& o) {
+  t.SetDatabaseName(o.file);
+  t.SetTableName(o.table);
+  t.SetIndexName(o.index);
+  t.Open();
+  if (!o.index.empty() && t.TableIO().FindIndex(o.index) < 0)
+    throw DatabaseError(FormatMessage("Index '%s' not found", o.index));
+  store::TStrCompOptions options = 0;
+  if (o.case_insensitive) options |= store::scCaseInsensitive;
+  if (o.no_partial) options |= store::scNoPartialCompare;
+  t.SetFilterOptions(options);
+  if (!o.filter.empty()) {
+    t.SetFilter(o.filter);
+    t.SetFiltered(true);
+  }
+}
+
+// The records the dataset shows, as bookmarks, so that changing them cannot disturb the walk.
+std::vector<store::TRecordRef> VisibleRecords(store::TStoreTable& t) {
+  std::vector<store::TRecordRef> out;
+  for (t.First(); !t.Eof(); t.Next()) out.push_back(*t.CurrentRecord());
+  return out;
 }
 
 [[noreturn]] void WriteFailed(const std::string& file) {
@@ -150,6 +221,7 @@ Json FloatJson(double v) {
 }
 
 Json ValueJson(GbkCodec& codec, const TFieldDef& f, const TFieldValue& v) {
+  // Text and binary blobs, dates and times as their text forms; numbers and booleans as JSON's.
   switch (f.Type) {
     case TFieldType::ftSmallint:
       return store::GetInt16(v, 0);
@@ -424,50 +496,169 @@ void RunInfo(const ReadOptions& o) {
 }
 
 void RunDump(const ReadOptions& o) {
-  TStoreFileIO io;
-  OpenForReading(io, o);
-  const int t = io.FindTable(o.table);
-  if (t < 0) throw DatabaseError(FormatMessage("Table '%s' not found", o.table));
-  const auto table = io.ReadTableSchema(t);
-  const auto records = io.ReadAllRecordTabItems(table.Header);
-  std::vector<store::TRecordRef> order;
-  if (o.index.empty()) {
-    order = TStoreFileIO::LiveRecords(records);
-  } else {
-    const int x = table.FindIndex(o.index);
-    if (x < 0) throw DatabaseError(FormatMessage("Index '%s' not found", o.index));
-    order = io.ReadIndexOrder(table, records, x);
-  }
+  store::TStoreSession session;
+  PrepareSession(session, o, true);
+  store::TStoreTable t(session);
+  OpenTable(t, o);
+  const auto& fields = t.TableIO().FieldDefs();
   GbkCodec codec;
   if (!o.json) {
     std::string header;
-    for (const auto& f : table.Fields) header += (header.empty() ? "" : "\t") + ValueText(f.Name);
+    for (const auto& f : fields) header += (header.empty() ? "" : "\t") + ValueText(f.Name);
     std::cout << header << '\n';
   }
-  for (const auto& r : order) {
-    const auto values = io.ReadRecordData(table, r.DataOffset);
+  for (t.First(); !t.Eof(); t.Next()) {
+    const auto values = t.TableIO().ReadRecordData(*t.CurrentRecord());
     if (o.json) {
       Json row = Json::object();
       for (std::size_t i = 0; i < values.size(); ++i)
-        row[table.Fields[i].Name] = ValueJson(codec, table.Fields[i], values[i]);
+        row[fields[i].Name] = ValueJson(codec, fields[i], values[i]);
       PrintJsonLine(std::cout, row);
     } else {
       std::string line;
       for (std::size_t i = 0; i < values.size(); ++i)
-        line += (i == 0 ? "" : "\t") + ValueText(ValueJson(codec, table.Fields[i], values[i]));
+        line += (i == 0 ? "" : "\t") + ValueText(ValueJson(codec, fields[i], values[i]));
       std::cout << line << '\n';
     }
   }
 }
 
-void BindRead(CLI::App& app, ReadOptions& o) {
+// A JSON value of a dump line as the text form of a field value: strings as they stand,
+// numbers and booleans as written, {"day": N} and {"ms": N} as "day:N" and "ms:N".
+std::string JsonValueText(const Json& v, const std::string& field) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  if (v.is_number()) return v.dump();
+  if (v.is_object() && v.size() == 1 && (v.contains("day") || v.contains("ms")))
+    return v.begin().key() + ":" + JsonValueText(v.begin().value(), field);
+  throw UsageError("the value of field '" + field + "' is none of the forms that dump writes");
+}
+
+void RunInsert(const ReadOptions& o) {
+  store::TStoreSession session;
+  PrepareSession(session, o, false);
+  store::TStoreTable t(session);
+  OpenTable(t, o);
+  int added = 0;
+  int line_no = 0;
+  const auto finish = [&] {
+    t.Database().Flush();
+    std::cout << Count(added, "added") << '\n';
+  };
+  try {
+    for (std::string line; std::getline(std::cin, line);) {
+      ++line_no;
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      Json row;
+      try {
+        row = Json::parse(line);
+      } catch (const Json::parse_error&) {
+        throw UsageError("not a JSON object");
+      }
+      if (!row.is_object()) throw UsageError("not a JSON object");
+      t.Append();
+      for (const auto& [name, value] : row.items()) {
+        auto& field = t.FieldByName(name);
+        if (!value.is_null()) field.SetAsString(JsonValueText(value, name));
+      }
+      t.Post();
+      ++added;
+    }
+  } catch (const std::exception& e) {
+    // Every record before the bad line is complete on its own and stays.
+    t.Cancel();
+    finish();
+    throw UsageError("line " + std::to_string(line_no) + ": " + e.what());
+  }
+  finish();
+}
+
+void RunUpdate(const ReadOptions& o) {
+  store::TStoreSession session;
+  PrepareSession(session, o, false);
+  store::TStoreTable t(session);
+  OpenTable(t, o);
+  // Every assignment is checked before the first record changes.
+  GbkCodec codec;
+  std::vector<std::pair<int, std::string>> sets;
+  for (const auto& set : o.sets) {
+    const auto eq = set.find('=');
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError("--set '" + set + "' is not FIELD=VALUE");
+    auto& field = t.FieldByName(set.substr(0, eq));
+    const auto value = set.substr(eq + 1);
+    (void)store::FieldValueFromText(field.DataType(), field.Size(), value, codec);
+    sets.emplace_back(field.FieldNo(), value);
+  }
+  int updated = 0;
+  try {
+    for (const auto& record : VisibleRecords(t)) {
+      t.GotoBookmark(record);
+      t.Edit();
+      for (const auto& [no, value] : sets)
+        t.Fields(static_cast<std::size_t>(no)).SetAsString(value);
+      t.Post();
+      ++updated;
+    }
+  } catch (...) {
+    t.Cancel();
+    t.Database().Flush();
+    std::cout << Count(updated, "updated") << '\n';
+    throw;
+  }
+  t.Database().Flush();
+  std::cout << Count(updated, "updated") << '\n';
+}
+
+void RunDelete(const ReadOptions& o) {
+  store::TStoreSession session;
+  PrepareSession(session, o, false);
+  store::TStoreTable t(session);
+  OpenTable(t, o);
+  int deleted = 0;
+  try {
+    for (const auto& record : VisibleRecords(t)) {
+      t.GotoBookmark(record);
+      t.Delete();
+      ++deleted;
+    }
+  } catch (...) {
+    t.Database().Flush();
+    std::cout << Count(deleted, "deleted") << '\n';
+    throw;
+  }
+  t.Database().Flush();
+  std::cout << Count(deleted, "deleted") << '\n';
+}
+
+// The exit status: 0 when the file is sound, 1 when problems were found.
+int RunCheck(const ReadOptions& o) {
+  TStoreFileIO io;
+  OpenForReading(io, o);
+  const auto report = store::CheckDatabase(io);
+  for (const auto& problem : report.Problems) std::cout << ValueText(problem) << '\n';
+  std::cout << report.Tables << " tables, " << report.Records << " records (" << report.Slots
+            << " slots), " << report.Problems.size() << " problems\n";
+  return report.Sound() ? kExitOk : kExitProblemsFound;
+}
+
+void BindRead(CLI::App& app, ReadOptions& o, bool json = true) {
   app.add_option("FILE", o.file, "Database file")->required();
   app.add_option("--offset", o.offset, "Where the database starts in the file")
       ->check(CLI::NonNegativeNumber);
   app.add_option_function<std::string>(
       "--password", [&o](const std::string& p) { o.password = p; },
       "Password of an encrypted database");
-  app.add_flag("--json", o.json, "Print JSON");
+  if (json) app.add_flag("--json", o.json, "Print JSON");
+}
+
+// --table and the filter options of the verbs that walk a table's records.
+void BindTable(CLI::App& app, ReadOptions& o, bool filter_required) {
+  app.add_option("--table", o.table, "Table name")->required();
+  auto* filter = app.add_option("--filter", o.filter, "Only the records this expression selects");
+  if (filter_required) filter->required();
+  app.add_flag("--case-insensitive", o.case_insensitive, "Compare texts ignoring letter case");
+  app.add_flag("--no-partial", o.no_partial, "Take '*' in a text constant as it stands");
 }
 
 }  // namespace
@@ -533,20 +724,71 @@ void AddDbCommand(CLI::App& app, const GlobalOptions& /*global*/, int& exit_stat
   UseLastValueOfRepeatedOptions(*in);
   BindRead(*in, *info);
   in->callback([info, &exit_status] {
-    RunInfo(*info);
-    exit_status = kExitOk;
+    exit_status = Guarded([&] {
+      RunInfo(*info);
+      return kExitOk;
+    });
   });
 
   auto dump = std::make_shared<ReadOptions>();
   CLI::App* d = db->add_subcommand("dump", "The live records of a table");
   UseLastValueOfRepeatedOptions(*d);
   BindRead(*d, *dump);
-  d->add_option("--table", dump->table, "Table name")->required();
+  BindTable(*d, *dump, false);
   d->add_option("--index", dump->index, "Print in the order of this index");
   d->callback([dump, &exit_status] {
-    RunDump(*dump);
-    exit_status = kExitOk;
+    exit_status = Guarded([&] {
+      RunDump(*dump);
+      return kExitOk;
+    });
   });
+
+  auto insert = std::make_shared<ReadOptions>();
+  CLI::App* is = db->add_subcommand(
+      "insert", "Append records given as JSON objects, one per line of standard input");
+  UseLastValueOfRepeatedOptions(*is);
+  BindRead(*is, *insert, false);
+  is->add_option("--table", insert->table, "Table name")->required();
+  is->callback([insert, &exit_status] {
+    exit_status = Guarded([&] {
+      RunInsert(*insert);
+      return kExitOk;
+    });
+  });
+
+  auto update = std::make_shared<ReadOptions>();
+  CLI::App* up = db->add_subcommand("update", "Set fields of the records a filter selects");
+  UseLastValueOfRepeatedOptions(*up);
+  BindRead(*up, *update, false);
+  BindTable(*up, *update, true);
+  up->add_option("--set", update->sets, "FIELD=VALUE, the value in dump's text form")
+      ->required()
+      ->take_all();
+  up->callback([update, &exit_status] {
+    exit_status = Guarded([&] {
+      RunUpdate(*update);
+      return kExitOk;
+    });
+  });
+
+  auto remove = std::make_shared<ReadOptions>();
+  CLI::App* de = db->add_subcommand("delete", "Delete the records a filter selects");
+  UseLastValueOfRepeatedOptions(*de);
+  BindRead(*de, *remove, false);
+  BindTable(*de, *remove, true);
+  de->callback([remove, &exit_status] {
+    exit_status = Guarded([&] {
+      RunDelete(*remove);
+      return kExitOk;
+    });
+  });
+
+  auto check = std::make_shared<ReadOptions>();
+  CLI::App* ch =
+      db->add_subcommand("check", "Walk every structure of a database and report faults");
+  UseLastValueOfRepeatedOptions(*ch);
+  BindRead(*ch, *check, false);
+  ch->callback([check, &exit_status] { exit_status = Guarded([&] { return RunCheck(*check); }); });
 }
 
 }  // namespace dlr::cli

@@ -426,6 +426,14 @@ std::optional<TRecordRef> TStoreTable::CurrentRecord() const {
   return visible_[position_];
 }
 
+void TStoreTable::GotoBookmark(const TRecordRef& bookmark) {
+  CheckActive();
+  CheckBrowseMode();
+  const auto it = std::find(visible_.begin(), visible_.end(), bookmark);
+  if (it == visible_.end()) throw DatabaseError("Bookmark not found");
+  Reposition(static_cast<std::size_t>(it - visible_.begin()));
+}
+
 // ---- Changes ---------------------------------------------------------------------------------
 
 void TStoreTable::CheckBrowseMode() {

@@ -124,8 +124,11 @@ class TStoreTable : private TFilterFieldProvider {
   // 1-based position of the current record in the visible list, 0 when there is none.
   int RecNo() const;
   void SetRecNo(int rec_no);
-  // The current record's position in the file and number, when there is one.
+  // The current record's position in the file and number, when there is one: a bookmark.
   std::optional<TRecordRef> CurrentRecord() const;
+  // Makes the bookmarked record current: "Bookmark not found" when it is not in the visible
+  // list (deleted, or filtered out since).
+  void GotoBookmark(const TRecordRef& bookmark);
 
   // ---- Changes. Navigating, changing the order or the filter while editing posts first;
   // closing cancels.

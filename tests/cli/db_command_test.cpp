@@ -28,8 +28,11 @@ class DbCommandTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
+
+ public:
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
 
+ protected:
   std::filesystem::path dir_;
 };
 
@@ -226,6 +229,257 @@ TEST_F(DbCommandTest, OffsetOpensADatabaseEmbeddedInALargerFile) {
   const auto r = RunDlr({"db", "info", outer, "--offset", "512", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(json::parse(r.out)["comment"], "inner");
+}
+
+// The case library's table in a new file, filled through `dlr db insert`.
+std::string CaseFile(DbCommandTest& t, const std::string& name, const std::string& lines) {
+  const auto db = t.File(name);
+  EXPECT_EQ(RunDlr({"db", "create", db}).status, 0);
+  EXPECT_EQ(RunDlr({"db", "create-table", db, "Anli", "ri:String:4", "gan:String:2",
+                    "title:String:100", "text:Memo"})
+                .status,
+            0);
+  EXPECT_EQ(RunDlr({"db", "create-index", db, "Anli", "Index", "ri", "gan"}).status, 0);
+  if (!lines.empty()) {
+    const auto r = RunDlr({"db", "insert", db, "--table", "Anli"}, lines);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  return db;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+const char* const kCases = R"({"ri":"乙丑","gan":"子","title":"a","text":"第一行\r\n第二行"})"
+                           "\n"
+                           R"({"ri":"甲子","gan":"子","title":"b"})"
+                           "\n\n"
+                           R"({"ri":"甲子","gan":"丑","title":"c"})"
+                           "\n"
+                           R"({"ri":"甲戌","gan":"子","title":"D"})"
+                           "\n";
+
+TEST_F(DbCommandTest, DumpShowsTheDatasetsOrderNarrowedByTheFilter) {
+  const auto db = CaseFile(*this, "cases.dat", kCases);
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"a", "b", "c", "D"}},                           // no primary index: as appended
+      {{"--index", "INDEX"}, {"D", "c", "b", "a"}},         // jia xu, jia zi chou, jia zi zi, yi
+      {{"--filter", "(Ri='甲子') and (Gan='子')"}, {"b"}},  // the case library's filter
+      {{"--index", "Index", "--filter", "ri='甲*'"}, {"D", "c", "b"}},
+      {{"--filter", "ri='甲*'", "--no-partial"}, {}},
+      {{"--filter", "title='d'"}, {}},
+      {{"--filter", "title='d'", "--case-insensitive"}, {"D"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"db", "dump", db, "--table", "anli", "--json"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto r = RunDlr(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> titles;
+    for (const auto& line : Lines(r.out)) titles.push_back(json::parse(line)["title"]);
+    EXPECT_EQ(titles, c.titles) << args.back();
+  }
+  const auto r = RunDlr({"db", "dump", db, "--table", "Anli", "--filter", "ri = 甲子"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Invalid filter expression character: '甲'"), std::string::npos) << r.err;
+}
+
+TEST_F(DbCommandTest, InsertTakesDumpsOwnLinesBackForEveryFieldType) {
+  const auto source = File("all.dat");
+  const auto copy = File("copy.dat");
+  for (const auto& db : {source, copy}) {
+    ASSERT_EQ(RunDlr({"db", "create", db}).status, 0);
+    const auto r =
+        RunDlr({"db", "create-table", db, "T", "Id:AutoInc", "S:String:8", "Sm:Smallint", "W:Word",
+                "I:Integer", "L:Largeint", "B:Boolean", "F:Float", "C:Currency", "D:Date",
+                "Tm:Time", "DT:DateTime", "M:Memo", "G:Graphic", "FC:FixedChar:3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::string lines =
+      R"({"S":"甲子","Sm":-3,"W":65535,"I":-70000,"L":-1099511627776,"B":true,"F":1.25,)"
+      R"("C":2.5,"D":"2020-02-04","Tm":"00:01:01.234","DT":"2020-02-04T01:02:03.004",)"
+      R"("M":"第一行\r\n第二行","G":"AAEC/w==","FC":"abc"})"
+      "\n"
+      R"({"Id":100,"F":"NaN","C":"-Infinity","D":{"day":0},"Tm":{"ms":-1},"DT":{"ms":"Infinity"},)"
+      R"("B":false})"
+      "\n"
+      R"({"S":"x","F":1e300,"DT":"2020-02-04 10:30"})"
+      "\n";
+  auto r = RunDlr({"db", "insert", source, "--table", "T"}, lines);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 records added\n");
+  const auto dumped = RunDlr({"db", "dump", source, "--table", "T", "--json"});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  const auto rows = Lines(dumped.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(json::parse(rows[0])["Id"], 1);
+  EXPECT_EQ(json::parse(rows[1])["Id"], 100);
+  EXPECT_EQ(json::parse(rows[2])["Id"], 101);
+  EXPECT_EQ(json::parse(rows[2])["DT"], "2020-02-04T10:30:00.000");
+  EXPECT_EQ(json::parse(rows[0])["G"], "AAEC/w==");
+  // What dump writes, insert reads back into the same values.
+  r = RunDlr({"db", "insert", copy, "--table", "T"}, dumped.out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RunDlr({"db", "dump", copy, "--table", "T", "--json"}).out, dumped.out);
+}
+
+TEST_F(DbCommandTest, InsertStopsAtTheFirstBadLineAndKeepsTheRecordsBeforeIt) {
+  struct Case {
+    std::string bad_line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {R"({"ri":"甲子","nope":1})", "line 3: Field 'nope' not found"},
+      {R"(["甲子"])", "line 3: not a JSON object"},
+      {R"({"ri": "甲子")", "line 3: not a JSON object"},
+      {R"({"ri":["a"]})", "line 3: the value of field 'ri' is none of the forms that dump writes"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto db = CaseFile(*this, "bad" + std::to_string(n++) + ".dat", "");
+    const std::string input = R"({"ri":"甲子","title":"1"})"
+                              "\n"
+                              R"({"ri":"乙丑","title":"2"})"
+                              "\n" +
+                              c.bad_line + "\n" + R"({"ri":"丙寅","title":"4"})" + "\n";
+    const auto r = RunDlr({"db", "insert", db, "--table", "Anli"}, input);
+    EXPECT_EQ(r.status, 2) << c.bad_line;
+    EXPECT_EQ(r.out, "2 records added\n");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(RunDlr({"db", "dump", db, "--table", "Anli"}).out).size(), 3u);  // + header
+  }
+  // A unique key taken twice is the store's message, with the line.
+  const auto db = File("unique.dat");
+  ASSERT_EQ(RunDlr({"db", "create", db}).status, 0);
+  ASSERT_EQ(RunDlr({"db", "create-table", db, "T", "Id:AutoInc", "Name:String:8"}).status, 0);
+  const auto r =
+      RunDlr({"db", "insert", db, "--table", "T"}, "{\"Name\":\"a\"}\n{\"Id\":1,\"Name\":\"b\"}\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "1 record added\n");
+  EXPECT_NE(r.err.find("line 2: Invalid unique field value '1'"), std::string::npos) << r.err;
+}
+
+TEST_F(DbCommandTest, UpdateAndDeleteChangeEveryRecordTheFilterSelects) {
+  const auto db = CaseFile(*this, "cases.dat", kCases);
+  auto r = RunDlr({"db", "update", db, "--table", "Anli", "--filter", "ri='甲*'", "--set",
+                   "title=甲 case", "text=line one\r\nline two", "--set", "Gan=寅"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 records updated\n");
+  r = RunDlr({"db", "dump", db, "--table", "Anli", "--index", "Index", "--json"});
+  std::vector<std::string> keys;
+  for (const auto& line : Lines(r.out)) {
+    const auto row = json::parse(line);
+    keys.push_back(row["ri"].get<std::string>() + row["gan"].get<std::string>() + ":" +
+                   row["title"].get<std::string>());
+  }
+  // Equal keys in the order they had: b was before c in append order.
+  EXPECT_EQ(keys, (std::vector<std::string>{"甲戌寅:甲 case", "甲子寅:甲 case", "甲子寅:甲 case",
+                                            "乙丑子:a"}));
+  EXPECT_EQ(RunDlr({"db", "check", db}).status, 0);
+
+  r = RunDlr({"db", "delete", db, "--table", "Anli", "--filter", "gan='寅'"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 records deleted\n");
+  r = RunDlr({"db", "delete", db, "--table", "Anli", "--filter", "gan='寅'"});
+  EXPECT_EQ(r.out, "0 records deleted\n");
+  EXPECT_EQ(Lines(RunDlr({"db", "dump", db, "--table", "Anli"}).out).size(), 2u);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"update", db, "--table", "Anli", "--filter", "1=1", "--set", "title"},
+       "is not FIELD=VALUE"},
+      {{"update", db, "--table", "Anli", "--filter", "1=1", "--set", "nope=1"},
+       "Field 'nope' not found"},
+      {{"update", db, "--table", "Anli", "--set", "title=x"}, "--filter is required"},
+      {{"delete", db, "--table", "Anli"}, "--filter is required"},
+      {{"delete", db, "--table", "Nope", "--filter", "1=1"}, "Table 'Nope' not found"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"db"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    r = RunDlr(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // A value that is no value of the field's type changes nothing.
+  ASSERT_EQ(RunDlr({"db", "create-table", db, "Nums", "n:Smallint"}).status, 0);
+  ASSERT_EQ(RunDlr({"db", "insert", db, "--table", "Nums"}, "{\"n\":1}\n").status, 0);
+  r = RunDlr({"db", "update", db, "--table", "Nums", "--filter", "n=1", "--set", "n=40000"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("'40000' is not a valid Smallint value"), std::string::npos) << r.err;
+  EXPECT_NE(RunDlr({"db", "dump", db, "--table", "Nums"}).out.find("\n1\n"), std::string::npos);
+}
+
+TEST_F(DbCommandTest, CheckExitsWithZeroWhenSoundOneWithProblemsAndTwoWhenItCannotOpen) {
+  const auto db = CaseFile(*this, "cases.dat", kCases);
+  auto r = RunDlr({"db", "check", db});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "1 tables, 4 records (4 slots), 0 problems\n");
+  // A key changed behind the index's back: the order on disk is now wrong.
+  {
+    TStoreFileIO io;
+    io.Open(db);
+    const auto table = io.ReadTableSchema(0);
+    const auto records = io.ReadAllRecordTabItems(table.Header);
+    std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(records.Items[0].DataOffset);  // 乙丑 becomes 丁卯 (ding, before jia)
+    const auto gbk = Gbk("丁卯");
+    f.write(reinterpret_cast<const char*>(gbk.data()), static_cast<std::streamsize>(gbk.size()));
+  }
+  r = RunDlr({"db", "check", db});
+  EXPECT_EQ(r.status, 1);
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_NE(lines[0].find("table 'Anli', index 'Index': record 1 comes before record 0"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(lines[1], "1 tables, 4 records (4 slots), 1 problems");
+  r = RunDlr({"db", "check", File("missing.dat")});
+  EXPECT_EQ(r.status, 2);
+  r = RunDlr({"db", "check", db, "--offset", "5"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is not a valid database"), std::string::npos) << r.err;
+}
+
+TEST_F(DbCommandTest, TableVerbsOnAnEncryptedDatabaseNeedItsPassword) {
+  const auto db = File("secret.dat");
+  ASSERT_EQ(RunDlr({"db", "create", db, "--encrypt", "Blowfish", "--password", "pw"}).status, 0);
+  ASSERT_EQ(RunDlr({"db", "create-table", db, "T", "Name:String:8"}).status, 0);
+  const std::vector<std::vector<std::string>> verbs = {
+      {"insert", db, "--table", "T"},
+      {"dump", db, "--table", "T"},
+      {"update", db, "--table", "T", "--filter", "1=1", "--set", "Name=y"},
+      {"delete", db, "--table", "T", "--filter", "Name='z'"},
+      {"check", db},
+  };
+  for (const auto& verb : verbs) {
+    std::vector<std::string> args = {"db"};
+    args.insert(args.end(), verb.begin(), verb.end());
+    // Standard input is no terminal: nothing is asked, and nothing is changed.
+    auto r = RunDlr(args, "{\"Name\":\"x\"}\n");
+    EXPECT_EQ(r.status, 2) << verb[0];
+    EXPECT_NE(r.err.find("Access denied"), std::string::npos) << verb[0] << ": " << r.err;
+    args.push_back("--password");
+    args.push_back("wrong");
+    r = RunDlr(args, "{\"Name\":\"x\"}\n");
+    EXPECT_NE(r.err.find("Access denied"), std::string::npos) << verb[0] << ": " << r.err;
+    args.back() = "pw";
+    r = RunDlr(args, "{\"Name\":\"x\"}\n");
+    EXPECT_EQ(r.status, 0) << verb[0] << ": " << r.err;
+  }
+  const auto r = RunDlr({"db", "dump", db, "--table", "T", "--password", "pw"});
+  EXPECT_EQ(r.out, "Name\ny\n");
 }
 
 }  // namespace

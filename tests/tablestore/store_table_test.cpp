@@ -512,6 +512,14 @@ TEST_F(DatasetTest, NavigationMovesThroughTheVisibleList) {
   table_.Last();
   EXPECT_TRUE(table_.Eof());
   EXPECT_EQ(table_.RecNo(), 3);
+  // Back to a bookmarked record, as long as it is shown.
+  table_.SetRecNo(2);
+  const auto b = *table_.CurrentRecord();
+  table_.First();
+  table_.GotoBookmark(b);
+  EXPECT_EQ(Current(), "b");
+  table_.Delete();
+  EXPECT_EQ(ErrorOf([&] { table_.GotoBookmark(b); }), "Bookmark not found");
 }
 
 TEST_F(DatasetTest, OnFilterRecordNarrowsFurtherAndSeesTheTestedRecord) {
