@@ -254,6 +254,9 @@ Json ValueJson(GbkCodec& codec, const TFieldDef& f, const TFieldValue& v) {
         const auto time = TimeText(split->ms);
         if (date && time) return *date + "T" + *time;
       }
+      // A whole count prints as an integer, like the other {"ms": n} forms.
+      if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15)
+        return Json{{"ms", static_cast<std::int64_t>(value)}};
       return Json{{"ms", FloatJson(value)}};
     }
     case TFieldType::ftString:
