@@ -8,7 +8,7 @@ namespace dlr::store {
 TBlockCache::TBlockCache(std::size_t budget_bytes) : budget_(std::max(budget_bytes, kBlockSize)) {}
 
 void TBlockCache::Erase(std::unordered_map<std::int64_t, Block>::iterator it) {
-  bytes_ -= it->second.data.size();
+  bytes_ -= kBlockSize;
   lru_.erase(it->second.lru);
   blocks_.erase(it);
 }
@@ -17,24 +17,37 @@ const TBlockCache::Block* TBlockCache::Load(const TStoreStream& stream, std::int
                                             std::int64_t number, std::size_t need) {
   const auto block_size = static_cast<std::int64_t>(kBlockSize);
   auto it = blocks_.find(number);
-  if (it != blocks_.end()) {
-    if (it->second.data.size() >= need) {
-      lru_.splice(lru_.begin(), lru_, it->second.lru);
-      return &it->second;
-    }
-    Erase(it);  // the end of a file that has grown since
+  if (it != blocks_.end() && it->second.size >= need) {
+    if (it->second.lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, it->second.lru);
+    return &it->second;
   }
   const std::int64_t start = number * block_size;
   const std::int64_t length = std::min(block_size, stream_size - start);
   if (length < static_cast<std::int64_t>(need)) return nullptr;
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
-  if (!stream.ReadAt(start, data)) return nullptr;
-  while (!lru_.empty() && bytes_ + data.size() > budget_) Erase(blocks_.find(lru_.back()));
-  lru_.push_front(number);
-  bytes_ += data.size();
-  auto [pos, inserted] = blocks_.emplace(number, Block{std::move(data), lru_.begin()});
-  (void)inserted;
-  return &pos->second;
+  if (it == blocks_.end()) {
+    // Room for the block: the memory of the least recently used one when at the budget.
+    std::unique_ptr<std::uint8_t[]> memory;
+    if (bytes_ + kBlockSize > budget_ && !lru_.empty()) {
+      auto oldest = blocks_.find(lru_.back());
+      memory = std::move(oldest->second.data);
+      Erase(oldest);
+    } else {
+      memory.reset(new std::uint8_t[kBlockSize]);
+    }
+    lru_.push_front(number);
+    bytes_ += kBlockSize;
+    it = blocks_.emplace(number, Block{std::move(memory), 0, lru_.begin()}).first;
+  } else if (it->second.lru != lru_.begin()) {
+    lru_.splice(lru_.begin(), lru_, it->second.lru);  // the end of a file that has grown since
+  }
+  auto& block = it->second;
+  block.size = 0;
+  if (!stream.ReadAt(start, std::span(block.data.get(), static_cast<std::size_t>(length)))) {
+    Erase(it);
+    return nullptr;
+  }
+  block.size = static_cast<std::size_t>(length);
+  return &block;
 }
 
 bool TBlockCache::Read(const TStoreStream& stream, std::int64_t stream_size, std::int64_t pos,
@@ -50,7 +63,7 @@ bool TBlockCache::Read(const TStoreStream& stream, std::int64_t stream_size, std
     const std::size_t n = std::min(out.size() - done, kBlockSize - offset);
     const Block* block = Load(stream, stream_size, number, offset + n);
     if (!block) return false;
-    std::memcpy(out.data() + done, block->data.data() + offset, n);
+    std::memcpy(out.data() + done, block->data.get() + offset, n);
     done += n;
   }
   return true;
@@ -69,21 +82,17 @@ void TBlockCache::Write(std::int64_t pos, std::span<const std::uint8_t> data) {
   for (std::int64_t b = first; b <= last; ++b) {
     const auto it = blocks_.find(b);
     if (it == blocks_.end()) continue;
-    auto& block = it->second.data;
+    auto& block = it->second;
     const std::int64_t start = b * block_size;
     const std::int64_t from = std::max(pos, start);
     const std::int64_t to = std::min(end, start + block_size);
-    if (from > start + static_cast<std::int64_t>(block.size())) {
+    if (from > start + static_cast<std::int64_t>(block.size)) {
       Erase(it);  // past the cached end: the bytes in between are unknown
       continue;
     }
-    const auto need = static_cast<std::size_t>(to - start);
-    if (need > block.size()) {
-      bytes_ += need - block.size();
-      block.resize(need);
-    }
-    std::memcpy(block.data() + (from - start), data.data() + (from - pos),
+    std::memcpy(block.data.get() + (from - start), data.data() + (from - pos),
                 static_cast<std::size_t>(to - from));
+    block.size = std::max(block.size, static_cast<std::size_t>(to - start));
   }
 }
 

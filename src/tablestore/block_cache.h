@@ -6,13 +6,16 @@
 //
 // Reads of a whole block or more pass by the cache (a large blob would only push out the small
 // structures that are read again and again). When the cached blocks reach the budget, the
-// least recently used ones go. Not thread-safe: one thread at a time, like the file layer. No
+// least recently used one makes room, its memory reused for the new block: a pass over a file
+// larger than the budget (a filter over every record, read in file order) costs one read per
+// block and no new memory. Not thread-safe: one thread at a time, like the file layer. No
 // operation throws except on allocation failure.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +27,7 @@ namespace dlr::store {
 class TBlockCache {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
-  static constexpr std::size_t kDefaultBudget = 256 * 1024 * 1024;
+  static constexpr std::size_t kDefaultBudget = 32 * 1024 * 1024;
 
   explicit TBlockCache(std::size_t budget_bytes = kDefaultBudget);
 
@@ -44,7 +47,8 @@ class TBlockCache {
 
  private:
   struct Block {
-    std::vector<std::uint8_t> data;  // shorter than a block at the end of the file
+    std::unique_ptr<std::uint8_t[]> data;  // kBlockSize bytes of room
+    std::size_t size = 0;                  // less than a block at the end of the file
     std::list<std::int64_t>::iterator lru;
   };
   // The block of that number holding at least `need` bytes, read when absent or too short.

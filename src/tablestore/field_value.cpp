@@ -155,7 +155,7 @@ void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, GbkC
   if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
     s.assign(text);
   else
-    s = codec.ToUtf8(text);
+    codec.ToUtf8(text, s);
 }
 
 int CompFieldData(TFieldType type, std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,

@@ -39,22 +39,32 @@ std::string GbkCodec::FromUtf8(std::string_view utf8) {
 }
 
 std::string GbkCodec::ToUtf8(std::string_view gbk) {
-  if (gbk.empty()) return {};
+  std::string out;
+  ToUtf8(gbk, out);
+  return out;
+}
+
+void GbkCodec::ToUtf8(std::string_view gbk, std::string& out) {
+  out.clear();
+  if (gbk.empty()) return;
   UErrorCode status = U_ZERO_ERROR;
-  std::vector<UChar> utf16(gbk.size() + 1);
+  // A GBK byte never gives more than one UTF-16 unit.
+  utf16_.resize(gbk.size() + 1);
   ucnv_resetToUnicode(converter_);
   const int32_t utf16_len =
-      ucnv_toUChars(converter_, utf16.data(), static_cast<int32_t>(utf16.size()), gbk.data(),
+      ucnv_toUChars(converter_, utf16_.data(), static_cast<int32_t>(utf16_.size()), gbk.data(),
                     static_cast<int32_t>(gbk.size()), &status);
-  if (U_FAILURE(status)) return {};
-  std::string out(static_cast<std::size_t>(utf16_len) * 3 + 1, '\0');
+  if (U_FAILURE(status)) return;
+  out.resize(static_cast<std::size_t>(utf16_len) * 3 + 1);
   int32_t out_len = 0;
   status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_len, utf16.data(),
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &out_len, utf16_.data(),
                      utf16_len, 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) return {};
+  if (U_FAILURE(status)) {
+    out.clear();
+    return;
+  }
   out.resize(static_cast<std::size_t>(out_len));
-  return out;
 }
 
 std::string_view GbkCodec::TruncateAtCharBoundary(std::string_view gbk, std::size_t max_bytes) {

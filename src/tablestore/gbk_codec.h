@@ -23,6 +23,9 @@ class GbkCodec {
   std::string FromUtf8(std::string_view utf8);
   // GBK bytes to UTF-8. An invalid byte sequence becomes U+FFFD; never fails.
   std::string ToUtf8(std::string_view gbk);
+  // The same into out, reusing its buffer (and one of the codec's own): for converting value
+  // after value without allocating.
+  void ToUtf8(std::string_view gbk, std::string& out);
 
   // The longest prefix of the GBK text gbk that has at most max_bytes bytes and does not end in
   // the middle of a double-byte character.
@@ -30,6 +33,7 @@ class GbkCodec {
 
  private:
   UConverter* converter_;
+  std::u16string utf16_;  // scratch
 };
 
 }  // namespace dlr::store

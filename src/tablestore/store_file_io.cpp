@@ -793,6 +793,26 @@ TFieldValue TStoreFileIO::ReadRecordField(const TTableSchema& table, std::int32_
   return DecodeField(field, bytes);
 }
 
+void TStoreFileIO::ReadRecordField(const TTableSchema& table, std::int32_t data_offset,
+                                   int field_no, TFieldValue& out) {
+  if (field_no < 0 || static_cast<std::size_t>(field_no) >= table.Fields.size())
+    throw DatabaseError("General error");
+  const auto& field = table.Fields[static_cast<std::size_t>(field_no)];
+  const std::int64_t pos = std::int64_t{data_offset} + field.Offset;
+  if (IsBlobType(field.Type)) {
+    out = ReadRecordField(table, data_offset, field_no);
+    return;
+  }
+  if (!Covers(pos, field.Width)) Corrupt("record outside the file");
+  out.resize(field.Width);
+  ReadAt(pos, out, "record");
+  if (FieldEncrypted(field)) {
+    CheckFieldAccess(field);
+    std::lock_guard guard(process_mutex_);
+    encrypt_.DecodeBuffer(out);
+  }
+}
+
 std::vector<TFieldValue> TStoreFileIO::ReadRecordData(const TTableSchema& table,
                                                       std::int32_t data_offset) {
   const auto record = ReadBytes(data_offset, table.RecordSize, "record");
@@ -849,6 +869,7 @@ TStoreFileIO::TKeySearch TStoreFileIO::SearchInsertPos(const TTableSchema& table
   bool found = false;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
+    CheckRef(table, order[mid]);
     const int c = CompareKeyWithRecord(table, index_no, key, order[mid].DataOffset);
     if (c < 0) {
       high = mid;
@@ -873,10 +894,13 @@ TIndexTabItem TStoreFileIO::ReadIndexTabItem(std::span<const std::int32_t> block
 void TStoreFileIO::CheckOrders(const TTableSchema& table, TIndexOrders orders) const {
   if (orders.empty()) return;
   if (orders.size() != table.Indexes.size()) throw DatabaseError("General error");
-  for (const auto& order : orders)
-    for (const auto& r : order)
-      if (r.RecIndex < 0 || r.RecIndex >= table.Header.RecordTotal)
-        throw DatabaseError("General error");
+  // The entries themselves are checked where they are used (CheckRef): a pass over every order
+  // would make each change cost as much as the table is long.
+}
+
+void TStoreFileIO::CheckRef(const TTableSchema& table, const TRecordRef& ref) const {
+  if (ref.RecIndex < 0 || ref.RecIndex >= table.Header.RecordTotal)
+    throw DatabaseError("General error");
 }
 
 std::int32_t TStoreFileIO::IndexHead(const TTableSchema& table, int index_no) const {
@@ -1073,10 +1097,13 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index, std::span<const TF
     auto& link = links[x];
     const int xi = static_cast<int>(x);
     link.blocks = IndexBlocks(table, xi);
-    const auto order = orders.empty() ? ReadIndexOrder(table, records, xi) : orders[x];
+    std::vector<TRecordRef> read_order;
+    if (orders.empty()) read_order = ReadIndexOrder(table, records, xi);
+    const std::span<const TRecordRef> order = orders.empty() ? read_order : orders[x];
     const auto at = SearchInsertPos(table, xi, order, KeyOf(table, xi, key_fields)).InsertPos;
     result.IndexPositions.push_back(at);
     if (at > 0) {
+      CheckRef(table, order[at - 1]);
       link.pred = order[at - 1].RecIndex;
       link.next = ReadIndexTabItem(link.blocks, link.pred).Next;
     } else {
@@ -1320,6 +1347,7 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
     std::int32_t next = -1;
     std::int32_t pred = -1;
     if (at > 0) {
+      CheckRef(table, m.order[at - 1]);
       pred = m.order[at - 1].RecIndex;
       next = m.tab.Items[static_cast<std::size_t>(pred)].Next;
     } else {

@@ -226,6 +226,9 @@ class TStoreFileIO {
   // record-table item, or by the record's position.
   TFieldValue ReadFieldData(std::int64_t rec_item_pos, const TTableSchema& table, int field_no);
   TFieldValue ReadRecordField(const TTableSchema& table, std::int32_t data_offset, int field_no);
+  // The same into out, reusing its buffer: for reading a field of record after record.
+  void ReadRecordField(const TTableSchema& table, std::int32_t data_offset, int field_no,
+                       TFieldValue& out);
   std::vector<TFieldValue> ReadRecordData(const TTableSchema& table, std::int32_t data_offset);
   // A record's bytes as stored: fixed fields still enciphered when so configured, blob
   // references instead of blobs.
@@ -334,6 +337,7 @@ class TStoreFileIO {
   std::vector<std::int32_t> IndexBlocks(const TTableSchema& table, int index_no);
   TIndexTabItem ReadIndexTabItem(std::span<const std::int32_t> blocks, std::int32_t k);
   void CheckOrders(const TTableSchema& table, TIndexOrders orders) const;
+  void CheckRef(const TTableSchema& table, const TRecordRef& ref) const;
   std::int32_t IndexHead(const TTableSchema& table, int index_no) const;
   std::int64_t IndexItemPos(const TTableSchema& table, int index_no) const;
   void LockWith(const TLockSettings& settings);

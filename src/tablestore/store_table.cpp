@@ -328,12 +328,24 @@ void TStoreTable::BuildVisible() {
       ~Restore() { filtering = false; }
     } restore{filtering_};
     filtering_ = true;
-    for (const auto& r : order) {
-      filter_record_ = r;
+    // The records are tested in the order they lie in the file, which reads the file from
+    // start to end however the index orders them, and then kept in the order's order.
+    std::vector<std::uint32_t> by_place(order.size());
+    for (std::uint32_t i = 0; i < by_place.size(); ++i) by_place[i] = i;
+    const auto place = [&](std::uint32_t a, std::uint32_t b) {
+      return order[a].DataOffset < order[b].DataOffset;
+    };
+    if (!std::is_sorted(by_place.begin(), by_place.end(), place))
+      std::sort(by_place.begin(), by_place.end(), place);
+    std::vector<bool> keep(order.size(), false);
+    for (const auto i : by_place) {
+      filter_record_ = order[i];
       if (!expression_.Calculate(*this, collation, filter_options_)) continue;
       if (OnFilterRecord && !OnFilterRecord(*this)) continue;
-      visible.push_back(r);
+      keep[i] = true;
     }
+    for (std::size_t i = 0; i < order.size(); ++i)
+      if (keep[i]) visible.push_back(order[i]);
   }
   visible_ = std::move(visible);
   visible_changes_ = table_->ChangeCount();
@@ -346,8 +358,9 @@ std::optional<TFilterField> TStoreTable::FindField(std::string_view name) const 
 }
 
 void TStoreTable::ReadField(int index, TStoreValue& out) {
-  DecodeFieldValue(table_->FieldDefs()[static_cast<std::size_t>(index)].Type,
-                   table_->ReadFieldData(filter_record_, index), codec_, out);
+  table_->ReadFieldData(filter_record_, index, filter_value_);
+  DecodeFieldValue(table_->FieldDefs()[static_cast<std::size_t>(index)].Type, filter_value_, codec_,
+                   out);
 }
 
 // ---- Navigation ------------------------------------------------------------------------------

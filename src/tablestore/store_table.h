@@ -193,6 +193,7 @@ class TStoreTable : private TFilterFieldProvider {
   bool eof_ = true;
   std::vector<TFieldBuffer> buffer_;  // in edit and insert state
   TRecordRef filter_record_;
+  TFieldValue filter_value_;  // scratch of the filter's field reads
   bool filtering_ = false;
   GbkCodec codec_;
 };

@@ -231,6 +231,11 @@ TFieldValue TStoreTableIO::ReadFieldData(const TRecordRef& record, int field_no)
   return io_.ReadRecordField(schema_, record.DataOffset, field_no);
 }
 
+void TStoreTableIO::ReadFieldData(const TRecordRef& record, int field_no, TFieldValue& out) {
+  CheckActive();
+  io_.ReadRecordField(schema_, record.DataOffset, field_no, out);
+}
+
 std::vector<TFieldValue> TStoreTableIO::ReadRecordData(const TRecordRef& record) {
   CheckActive();
   return io_.ReadRecordData(schema_, record.DataOffset);

@@ -92,6 +92,7 @@ class TStoreTableIO {
 
   // ---- Reading.
   TFieldValue ReadFieldData(const TRecordRef& record, int field_no);
+  void ReadFieldData(const TRecordRef& record, int field_no, TFieldValue& out);
   std::vector<TFieldValue> ReadRecordData(const TRecordRef& record);
 
   // ---- Comparing and searching. A key holds values of the first key.size() fields of an index
