@@ -9,7 +9,7 @@
 
 namespace dlr::store {
 
-TStoreSession::TStoreSession() {
+TStoreSession::TStoreSession(std::string name) : name_(std::move(name)) {
   SetLocale(kDefaultCollationLocale);
 }
 
@@ -75,6 +75,34 @@ void TStoreSession::Close() {
 bool TStoreSession::AnyConnected() const {
   return std::any_of(databases_.begin(), databases_.end(),
                      [](const auto& db) { return db->Connected(); });
+}
+
+TStoreSession& TStoreSessionList::AddSession(std::string_view name) {
+  if (name.empty()) throw DatabaseError("Session name missing");
+  if (FindSession(name)) throw DatabaseError(FormatMessage("Duplicate session name '%s'", name));
+  sessions_.push_back(std::make_unique<TStoreSession>(std::string(name)));
+  return *sessions_.back();
+}
+
+TStoreSession* TStoreSessionList::FindSession(std::string_view name) {
+  for (const auto& session : sessions_)
+    if (SameName(session->SessionName(), name)) return session.get();
+  return nullptr;
+}
+
+TStoreSession& TStoreSessionList::Session(std::string_view name) {
+  if (auto* session = FindSession(name)) return *session;
+  throw DatabaseError(FormatMessage("Invalid session name %s", name));
+}
+
+void TStoreSessionList::RemoveSession(std::string_view name) {
+  std::erase_if(sessions_, [&](const auto& s) { return SameName(s->SessionName(), name); });
+}
+
+std::vector<std::string> TStoreSessionList::SessionNames() const {
+  std::vector<std::string> out;
+  for (const auto& session : sessions_) out.push_back(session->SessionName());
+  return out;
 }
 
 }  // namespace dlr::store

@@ -8,10 +8,13 @@
 // disk are sorted by the writer's collation, so a store following the process locale would
 // insert at the wrong place and miss duplicates on a machine with another one.
 //
+// A program that wants several sessions by name keeps them in a TStoreSessionList of its own.
+//
 // Callers' contract: one thread at a time; the session outlives its databases' datasets (it
 // frees the databases when destroyed); a memory stream registry given to it outlives it.
 // Errors raise DatabaseError with the store's messages ("Database name missing", "Duplicate
-// database name '%s'", "Cannot perform this operation on an open database").
+// database name '%s'", "Cannot perform this operation on an open database", "Session name
+// missing", "Duplicate session name '%s'", "Invalid session name %s").
 #pragma once
 
 #include <functional>
@@ -37,10 +40,12 @@ using TPasswordCallback = std::function<std::optional<std::string>(const std::st
 
 class TStoreSession {
  public:
-  TStoreSession();
+  explicit TStoreSession(std::string name = {});
   ~TStoreSession();
   TStoreSession(const TStoreSession&) = delete;
   TStoreSession& operator=(const TStoreSession&) = delete;
+
+  const std::string& SessionName() const { return name_; }
 
   int LockRetryCount() const { return lock_.LockRetryCount; }
   void SetLockRetryCount(int count) { lock_.LockRetryCount = count < 0 ? 0 : count; }
@@ -87,6 +92,7 @@ class TStoreSession {
   bool AnyConnected() const;
 
  private:
+  std::string name_;
   TLockSettings lock_;
   bool keep_connections_ = false;
   std::vector<std::string> passwords_;
@@ -96,6 +102,21 @@ class TStoreSession {
   std::unique_ptr<TFilterLocale> filter_locale_;
   const TMemoryStreams* memory_streams_ = nullptr;
   std::vector<std::unique_ptr<TStoreDatabase>> databases_;
+};
+
+// Sessions by name (case ignored), owned by the list.
+class TStoreSessionList {
+ public:
+  // "Session name missing" for an empty name, "Duplicate session name '%s'" for a taken one.
+  TStoreSession& AddSession(std::string_view name);
+  TStoreSession* FindSession(std::string_view name);
+  // "Invalid session name <name>" when there is no such session.
+  TStoreSession& Session(std::string_view name);
+  void RemoveSession(std::string_view name);
+  std::vector<std::string> SessionNames() const;
+
+ private:
+  std::vector<std::unique_ptr<TStoreSession>> sessions_;
 };
 
 }  // namespace dlr::store
