@@ -1,14 +1,18 @@
 // Opens arbitrary bytes as an in-memory database and reads every table, field and record, then
-// tries one append, modify and delete per table, as a user of the store would. Anything but a
-// DatabaseError escaping, a crash, a hang or a sanitizer report is a fault.
+// tries one append, modify and delete per table, as a user of the store would; then opens each
+// table again as a dataset, walks it in its index order reading every field as text, filters it
+// on its first field and appends through it. Anything but a DatabaseError escaping, a crash, a
+// hang or a sanitizer report is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tablestore/collation.h"
 #include "tablestore/database_error.h"
 #include "tablestore/store_file_io.h"
+#include "tablestore/store_table.h"
 
 using namespace dlr::store;
 
@@ -46,6 +50,28 @@ void Exercise(TStoreFileIO& io, int t) {
   }
 }
 
+void ExerciseDataset(TStoreSession& session, const std::string& database,
+                     const std::string& table_name) {
+  TStoreTable t(session);
+  t.SetDatabaseName(database);
+  t.SetTableName(table_name);
+  t.SetIndexName(table_name);  // no such index mostly: the primary one, or append order
+  try {
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next())
+      for (std::size_t i = 0; i < t.FieldCount(); ++i) t.Fields(i).AsString();
+    if (t.FieldCount() > 0) {
+      const auto& name = t.Fields(0).FieldName();
+      t.SetFilter("[" + name + "] = [" + name + "]");
+      t.SetFiltered(true);
+      t.SetFiltered(false);
+    }
+    t.Append();
+    t.Post();
+  } catch (const DatabaseError&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,11 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const DatabaseError&) {
     if (!io.Active()) return 0;
   }
+  std::vector<std::string> tables;
   for (int t = 0; t < io.TableCount(); ++t) {
     try {
+      tables.push_back(io.TableName(t));
       Exercise(io, t);
     } catch (const DatabaseError&) {
     }
   }
+  io.Close();
+
+  // One session for every input, like the collation: it holds the ICU collator and formats.
+  static TStoreSession session;
+  session.AddPassword("fuzz");
+  session.SetMemoryStreams(&registry);
+  session.AddDatabase(name).SetMediumType(TMediumType::mtMemory);
+  for (const auto& table : tables) ExerciseDataset(session, name, table);
+  session.RemoveDatabase(name);
+  session.SetMemoryStreams(nullptr);
   return 0;
 }
