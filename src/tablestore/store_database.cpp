@@ -2,6 +2,7 @@
 
 #include "tablestore/database_error.h"
 #include "tablestore/store_session.h"
+#include "tablestore/store_table.h"
 
 namespace dlr::store {
 
@@ -82,14 +83,24 @@ void TStoreDatabase::UnlockData() {
 }
 
 void TStoreDatabase::Close() {
+  if (closing_) return;
+  closing_ = true;
+  // The datasets first: they hold the table objects that go now.
+  for (auto* dataset : std::vector<TStoreTable*>(datasets_)) dataset->Close();
+  datasets_.clear();
   tables_.clear();
   io_.Close();
   update_depth_ = 0;
+  closing_ = false;
 }
 
-void TStoreDatabase::Release() {
-  if (references_ > 0) --references_;
-  if (references_ == 0 && !keep_connection_) Close();
+void TStoreDatabase::Acquire(TStoreTable& dataset) {
+  datasets_.push_back(&dataset);
+}
+
+void TStoreDatabase::Release(TStoreTable& dataset) {
+  std::erase(datasets_, &dataset);
+  if (datasets_.empty() && !keep_connection_) Close();
 }
 
 std::vector<std::string> TStoreDatabase::TableNames() {

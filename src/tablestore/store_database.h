@@ -9,7 +9,8 @@
 // only be changed while disconnected ("Cannot perform this operation on an open database").
 // With FlushCacheAlways every change is forced to the storage device, except inside an update
 // bracket (BeginUpdate ... EndUpdate), which flushes once at its end. A database disconnects
-// when its last dataset closes, unless KeepConnection is set.
+// when its last dataset closes, unless KeepConnection is set; closing it (or its session) closes
+// the datasets still open on it.
 //
 // Callers' contract: owned by its session; one thread at a time. Errors raise DatabaseError.
 #pragma once
@@ -27,6 +28,7 @@
 namespace dlr::store {
 
 class TStoreSession;
+class TStoreTable;
 
 class TStoreDatabase {
  public:
@@ -75,9 +77,9 @@ class TStoreDatabase {
   // The file layer, for tools that read structures directly (the check, the command line).
   TStoreFileIO& FileIO() { return io_; }
 
-  // Datasets hold a reference while they are open.
-  void Acquire() { ++references_; }
-  void Release();
+  // Datasets register while they are open; closing the database closes them first.
+  void Acquire(TStoreTable& dataset);
+  void Release(TStoreTable& dataset);
 
  private:
   void CheckDisconnected() const;
@@ -94,7 +96,8 @@ class TStoreDatabase {
   bool flush_cache_always_ = false;
   bool keep_connection_ = false;
   int update_depth_ = 0;
-  int references_ = 0;
+  std::vector<TStoreTable*> datasets_;
+  bool closing_ = false;
   TStoreFileIO io_;
   std::map<int, std::unique_ptr<TStoreTableIO>> tables_;
 };

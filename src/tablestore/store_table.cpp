@@ -169,7 +169,7 @@ void TStoreTable::Open() {
   if (Active()) return;
   if (database_name_.empty()) throw DatabaseError("Database name missing");
   auto& db = session_.OpenDatabase(database_name_);
-  db.Acquire();
+  db.Acquire(*this);
   try {
     db.Open();
     table_ = &db.TableIO(table_name_);
@@ -188,7 +188,7 @@ void TStoreTable::Open() {
     visible_.clear();
     table_ = nullptr;
     database_ = nullptr;
-    db.Release();
+    db.Release(*this);
     throw;
   }
 }
@@ -204,7 +204,7 @@ void TStoreTable::Close() {
   table_ = nullptr;
   auto* db = database_;
   database_ = nullptr;
-  db->Release();
+  db->Release(*this);
 }
 
 TStoreDatabase& TStoreTable::Database() {

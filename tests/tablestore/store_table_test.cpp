@@ -495,6 +495,29 @@ TEST_F(DatasetTest, FlushCacheAlwaysFlushesEachChangeOrOnceAfterAnUpdateBracket)
   EXPECT_TRUE(db.FileIO().Flushed());
 }
 
+TEST_F(DatasetTest, ADatabaseConnectsForItsFirstDatasetAndClosesThemWhenItCloses) {
+  auto& db = table_.Database();
+  TStoreTable second(session_);
+  second.SetDatabaseName(path_);
+  second.SetTableName("Anli");
+  second.Open();
+  table_.Close();
+  EXPECT_TRUE(db.Connected());  // the second one still uses it
+  table_.Open();
+  session_.Close();
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(table_.Active());
+  EXPECT_FALSE(second.Active());
+  second.Open();  // connects again
+  EXPECT_TRUE(db.Connected());
+  second.Close();
+  EXPECT_FALSE(db.Connected());
+  db.SetKeepConnection(true);
+  second.Open();
+  second.Close();
+  EXPECT_TRUE(db.Connected());
+}
+
 TEST_F(DatasetTest, NavigationMovesThroughTheVisibleList) {
   for (const char* t : {"a", "b", "c"}) AddCase("甲子", "子", t);
   table_.First();
