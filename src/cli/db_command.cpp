@@ -357,12 +357,13 @@ void RunCreate(const CreateOptions& o) {
   }
 }
 
-store::TFieldSpec ParseFieldSpec(const std::string& spec) {
+store::TFieldSpec ParseFieldSpec(const std::string& field_text) {
   std::vector<std::string> parts;
   std::string part;
-  std::istringstream in(spec);
+  std::istringstream in(field_text);
   while (std::getline(in, part, ':')) parts.push_back(part);
-  if (parts.size() < 2) throw UsageError("field '" + spec + "' is not NAME:TYPE[:SIZE][:original]");
+  if (parts.size() < 2)
+    throw UsageError("field '" + field_text + "' is not NAME:TYPE[:SIZE][:original]");
   store::TFieldSpec field;
   field.Name = parts[0];
   // An unknown type name reaches the store, which names the field in its message.
@@ -376,7 +377,7 @@ store::TFieldSpec ParseFieldSpec(const std::string& spec) {
     } else if (p == "original") {
       field.Mode = store::TFieldMode::fdOriginal;
     } else {
-      throw UsageError("field '" + spec + "' is not NAME:TYPE[:SIZE][:original]");
+      throw UsageError("field '" + field_text + "' is not NAME:TYPE[:SIZE][:original]");
     }
   }
   return field;
@@ -384,7 +385,7 @@ store::TFieldSpec ParseFieldSpec(const std::string& spec) {
 
 void RunCreateTable(const CreateTableOptions& o) {
   std::vector<store::TFieldSpec> fields;
-  for (const auto& spec : o.fields) fields.push_back(ParseFieldSpec(spec));
+  for (const auto& field_text : o.fields) fields.push_back(ParseFieldSpec(field_text));
   TStoreFileIO io;
   io.Open(o.file);
   if (!io.CreateTable(o.table, fields)) WriteFailed(o.file);
