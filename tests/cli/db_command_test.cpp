@@ -9,12 +9,17 @@
 #include <sstream>
 
 #include "run_dlr.h"
+#include "tablestore/field_bytes.h"
 #include "tablestore/file_format.h"
 #include "tablestore/gbk_codec.h"
 #include "tablestore/store_file_io.h"
 
 namespace dlr::cli::testing {
 namespace {
+
+using store::fixtures::F64;
+using store::fixtures::Gbk;
+using store::fixtures::Le;
 
 using nlohmann::json;
 using namespace dlr::store;
@@ -35,22 +40,6 @@ class DbCommandTest : public ::testing::Test {
  protected:
   std::filesystem::path dir_;
 };
-
-TFieldValue Int(std::size_t width, std::int64_t v) {
-  TFieldValue b(width, 0);
-  for (std::size_t i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  return b;
-}
-TFieldValue Double(double v) {
-  TFieldValue b(8);
-  PutDouble(b, 0, v);
-  return b;
-}
-TFieldValue Gbk(std::string_view utf8) {
-  GbkCodec codec;
-  const auto s = codec.FromUtf8(utf8);
-  return TFieldValue(s.begin(), s.end());
-}
 
 TEST_F(DbCommandTest, CreatedDatabaseTablesAndIndexesShowInInfo) {
   const auto db = File("a.dat");
@@ -141,9 +130,9 @@ TEST_F(DbCommandTest, DumpPrintsLiveRecordsWithTypedJsonValues) {
     const auto day = 737459;  // 2020-02-04 counted from 0001-01-01 as day 1
     const auto row = [&](const char* ri, double f, std::int32_t d, std::int32_t t, double dt) {
       std::vector<TFieldBuffer> b;
-      for (auto v : {Int(4, 0), Gbk(ri), Int(2, -3), Int(2, 65535),
-                     Int(8, -(std::int64_t{1} << 40)), Int(2, 7), Double(f), Double(2.5), Int(4, d),
-                     Int(4, t), Double(dt), Gbk("第一行\r\n第二行"), TFieldValue{0, 1, 2, 255}})
+      for (auto v : {Le(0, 4), Gbk(ri), Le(-3, 2), Le(65535, 2), Le(-(std::int64_t{1} << 40), 8),
+                     Le(7, 2), F64(f), F64(2.5), Le(d, 4), Le(t, 4), F64(dt),
+                     Gbk("第一行\r\n第二行"), TFieldValue{0, 1, 2, 255}})
         b.push_back({v, true});
       return b;
     };

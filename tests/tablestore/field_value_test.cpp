@@ -1,4 +1,5 @@
 #include "tablestore/field_value.h"
+#include "field_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,7 @@
 namespace dlr::store {
 namespace {
 
-TFieldValue Le(std::int64_t v, std::size_t width) {
-  TFieldValue b(width);
-  for (std::size_t i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  return b;
-}
-TFieldValue F64(double v) {
-  TFieldValue b(8);
-  PutDouble(b, 0, v);
-  return b;
-}
-TFieldValue Raw(std::string_view s) {
-  return TFieldValue(s.begin(), s.end());
-}
+using namespace fixtures;
 
 TEST(FieldValueTest, RecordBytesDecodeToTheValueOfTheirType) {
   GbkCodec codec;
@@ -48,12 +37,12 @@ TEST(FieldValueTest, RecordBytesDecodeToTheValueOfTheirType) {
       {TFieldType::ftInteger, TFieldValue{5}, TValueKind::vkInteger, 5, 0, ""},  // short: padded
       {TFieldType::ftFloat, F64(1.25), TValueKind::vkFloat, 0, 1.25, ""},
       {TFieldType::ftDateTime, F64(2e12), TValueKind::vkFloat, 0, 2e12, ""},
-      {TFieldType::ftString, Raw(gbk + std::string("\0zz", 3)), TValueKind::vkString, 0, 0,
+      {TFieldType::ftString, Bytes(gbk + std::string("\0zz", 3)), TValueKind::vkString, 0, 0,
        "甲子"},  // up to the terminator
-      {TFieldType::ftFixedChar, Raw("abc"), TValueKind::vkString, 0, 0, "abc"},
-      {TFieldType::ftMemo, Raw(std::string("a\0b", 3)), TValueKind::vkString, 0, 0,
+      {TFieldType::ftFixedChar, Bytes("abc"), TValueKind::vkString, 0, 0, "abc"},
+      {TFieldType::ftMemo, Bytes(std::string("a\0b", 3)), TValueKind::vkString, 0, 0,
        std::string("a\0b", 3)},  // a blob is its whole content
-      {TFieldType::ftBCD, Raw("x"), TValueKind::vkString, 0, 0, "x"},  // no kind: read as text
+      {TFieldType::ftBCD, Bytes("x"), TValueKind::vkString, 0, 0, "x"},  // no kind: read as text
   };
   for (const auto& c : cases) {
     TStoreValue v;
@@ -73,7 +62,7 @@ TEST(FieldValueTest, RecordBytesDecodeToTheValueOfTheirType) {
 TEST(FieldValueTest, CompFieldDataFollowsTheFilterComparison) {
   GbkCodec codec;
   Collation collation;
-  const auto gbk = [&](std::string_view s) { return Raw(codec.FromUtf8(s)); };
+  const auto gbk = [&](std::string_view s) { return Bytes(codec.FromUtf8(s)); };
   struct Case {
     TFieldType type;
     TFieldValue a, b;
@@ -86,7 +75,7 @@ TEST(FieldValueTest, CompFieldDataFollowsTheFilterComparison) {
       {TFieldType::ftString, gbk("甲子"), gbk("甲"), false, true, 1},
       {TFieldType::ftString, gbk("abc"), gbk("ABC"), false, false, -1},
       {TFieldType::ftString, gbk("abc"), gbk("ABC"), true, false, 0},
-      {TFieldType::ftMemo, Raw(std::string("a\0b", 3)), Raw("a"), false, false, 1},
+      {TFieldType::ftMemo, Bytes(std::string("a\0b", 3)), Bytes("a"), false, false, 1},
       {TFieldType::ftSmallint, Le(-1, 2), Le(1, 2), false, false, -1},
       {TFieldType::ftFloat, F64(std::nan("")), F64(std::nan("")), false, false, 1},
   };

@@ -5,31 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "field_bytes.h"
 #include "tablestore/file_format.h"
 
 namespace dlr::store {
 namespace {
 
-TFieldValue Int16(std::int16_t v) {
-  TFieldValue b(2);
-  PutInt16(b, 0, v);
-  return b;
-}
-TFieldValue Int32(std::int32_t v) {
-  TFieldValue b(4);
-  PutInt32(b, 0, v);
-  return b;
-}
-TFieldValue Int64(std::int64_t v) {
-  TFieldValue b(8);
-  PutInt64(b, 0, v);
-  return b;
-}
-TFieldValue Double(double v) {
-  TFieldValue b(8);
-  PutDouble(b, 0, v);
-  return b;
-}
+using namespace fixtures;
 
 class KeyCompareTest : public ::testing::Test {
  protected:
@@ -52,22 +34,22 @@ TEST_F(KeyCompareTest, NumbersCompareByValueOfTheirType) {
     int expected;
   };
   const Case cases[] = {
-      {TFieldType::ftSmallint, Int16(-2), Int16(1), -1},
-      {TFieldType::ftWord, Int16(-2), Int16(1), 1},  // 65534 as a word
-      {TFieldType::ftInteger, Int32(7), Int32(7), 0},
-      {TFieldType::ftAutoInc, Int32(8), Int32(7), 1},
-      {TFieldType::ftDate, Int32(730000), Int32(730001), -1},
-      {TFieldType::ftTime, Int32(1000), Int32(999), 1},
-      {TFieldType::ftLargeint, Int64(-(std::int64_t{1} << 40)), Int64(1), -1},
-      {TFieldType::ftFloat, Double(1.5), Double(2.5), -1},
-      {TFieldType::ftCurrency, Double(-0.0), Double(0.0), 0},
-      {TFieldType::ftDateTime, Double(2e12), Double(1e12), 1},
-      {TFieldType::ftFloat, Double(nan), Double(nan), 1},  // never equal, never less
-      {TFieldType::ftFloat, Double(1), Double(nan), 1},
-      {TFieldType::ftBoolean, Int16(0), Int16(1), -1},
-      {TFieldType::ftBoolean, Int16(2), Int16(1), 0},        // any non-zero is true
-      {TFieldType::ftInteger, TFieldValue{5}, Int32(5), 0},  // short values pad with zeros
-      {TFieldType::ftInteger, TFieldValue{}, Int32(0), 0},
+      {TFieldType::ftSmallint, I16(-2), I16(1), -1},
+      {TFieldType::ftWord, I16(-2), I16(1), 1},  // 65534 as a word
+      {TFieldType::ftInteger, I32(7), I32(7), 0},
+      {TFieldType::ftAutoInc, I32(8), I32(7), 1},
+      {TFieldType::ftDate, I32(730000), I32(730001), -1},
+      {TFieldType::ftTime, I32(1000), I32(999), 1},
+      {TFieldType::ftLargeint, I64(-(std::int64_t{1} << 40)), I64(1), -1},
+      {TFieldType::ftFloat, F64(1.5), F64(2.5), -1},
+      {TFieldType::ftCurrency, F64(-0.0), F64(0.0), 0},
+      {TFieldType::ftDateTime, F64(2e12), F64(1e12), 1},
+      {TFieldType::ftFloat, F64(nan), F64(nan), 1},  // never equal, never less
+      {TFieldType::ftFloat, F64(1), F64(nan), 1},
+      {TFieldType::ftBoolean, I16(0), I16(1), -1},
+      {TFieldType::ftBoolean, I16(2), I16(1), 0},          // any non-zero is true
+      {TFieldType::ftInteger, TFieldValue{5}, I32(5), 0},  // short values pad with zeros
+      {TFieldType::ftInteger, TFieldValue{}, I32(0), 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(cmp_.CompareValues(c.type, c.a, c.b), c.expected)
@@ -109,9 +91,9 @@ TEST_F(KeyCompareTest, PartialComparisonLooksAtThePrefixOfTheSecondValue) {
 
 TEST_F(KeyCompareTest, KeysCompareFieldByFieldHonouringIndexOptions) {
   const std::vector<TFieldType> types = {TFieldType::ftString, TFieldType::ftSmallint};
-  const std::vector<TFieldValue> a = {Text("abc", 11), Int16(5)};
-  const std::vector<TFieldValue> b = {Text("ABC", 11), Int16(3)};
-  const std::vector<TFieldValue> c = {Text("abc", 11), Int16(3)};
+  const std::vector<TFieldValue> a = {Text("abc", 11), I16(5)};
+  const std::vector<TFieldValue> b = {Text("ABC", 11), I16(3)};
+  const std::vector<TFieldValue> c = {Text("abc", 11), I16(3)};
   EXPECT_EQ(cmp_.CompareKeys(0, types, a, c), 1);  // first field equal, second decides
   EXPECT_EQ(cmp_.CompareKeys(tiDescending, types, a, c), -1);
   EXPECT_EQ(cmp_.CompareKeys(0, types, a, b), -1);  // "abc" before "ABC"
@@ -120,8 +102,8 @@ TEST_F(KeyCompareTest, KeysCompareFieldByFieldHonouringIndexOptions) {
   EXPECT_EQ(cmp_.CompareKeys(0, types, a, a), 0);
   // A key with fewer values than fields compares the missing ones as empty.
   const std::vector<TFieldValue> partial_key = {Text("abc", 11)};
-  EXPECT_EQ(
-      cmp_.CompareKeys(0, types, partial_key, std::vector<TFieldValue>{Text("abc"), Int16(0)}), 0);
+  EXPECT_EQ(cmp_.CompareKeys(0, types, partial_key, std::vector<TFieldValue>{Text("abc"), I16(0)}),
+            0);
 }
 
 }  // namespace

@@ -12,42 +12,17 @@
 #include <functional>
 #include <random>
 
+#include "field_bytes.h"
 #include "tablestore/database_error.h"
 #include "tablestore/password_check.h"
 
 namespace dlr::store {
 namespace {
 
+using namespace fixtures;
+
 // ---- Values ------------------------------------------------------------------------------
 
-TFieldValue I16(std::int16_t v) {
-  TFieldValue b(2);
-  PutInt16(b, 0, v);
-  return b;
-}
-TFieldValue I32(std::int32_t v) {
-  TFieldValue b(4);
-  PutInt32(b, 0, v);
-  return b;
-}
-TFieldValue I64(std::int64_t v) {
-  TFieldValue b(8);
-  PutInt64(b, 0, v);
-  return b;
-}
-TFieldValue F64(double v) {
-  TFieldValue b(8);
-  PutDouble(b, 0, v);
-  return b;
-}
-TFieldValue Gbk(std::string_view utf8) {
-  GbkCodec codec;
-  const auto s = codec.FromUtf8(utf8);
-  return TFieldValue(s.begin(), s.end());
-}
-TFieldValue Bytes(std::string_view s) {
-  return TFieldValue(s.begin(), s.end());
-}
 // The text of a string field's record bytes, as UTF-8.
 std::string Text(const TFieldValue& v) {
   GbkCodec codec;
