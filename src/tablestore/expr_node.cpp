@@ -57,18 +57,6 @@ std::int64_t ClampedWhole(const TStoreValue& v, std::int64_t lo, std::int64_t hi
   return static_cast<std::int64_t>(d);
 }
 
-// The moment a temporal value stands for, in milliseconds on the date-time scale.
-double TemporalMs(const TStoreValue& v) {
-  switch (v.type()) {
-    case TFieldType::ftDate:
-      return DateTimeValue(v.AsInteger(), 0);
-    case TFieldType::ftTime:
-      return static_cast<double>(v.AsInteger());
-    default:
-      return v.AsFloat();
-  }
-}
-
 bool IsTrimmed(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }

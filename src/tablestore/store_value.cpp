@@ -33,18 +33,6 @@ std::partial_ordering CompareNumbers(const TStoreValue& a, const TStoreValue& b)
   return a.AsFloat() <=> b.AsFloat();
 }
 
-// The moment a temporal value stands for, in milliseconds on the date-time scale.
-double TemporalMs(const TStoreValue& v) {
-  switch (v.type()) {
-    case TFieldType::ftDate:
-      return DateTimeValue(v.AsInteger(), 0);
-    case TFieldType::ftTime:
-      return static_cast<double>(v.AsInteger());
-    default:
-      return v.AsFloat();
-  }
-}
-
 std::partial_ordering Order(int collation_result) {
   return collation_result < 0    ? std::partial_ordering::less
          : collation_result == 0 ? std::partial_ordering::equivalent
@@ -102,6 +90,17 @@ std::string_view Utf8Prefix(std::string_view utf8, std::size_t chars) {
   const auto n = static_cast<std::int32_t>(utf8.size());
   for (std::size_t c = 0; c < chars && i < n; ++c) U8_FWD_1(utf8.data(), i, n);
   return utf8.substr(0, static_cast<std::size_t>(i));
+}
+
+double TemporalMs(const TStoreValue& v) {
+  switch (v.type()) {
+    case TFieldType::ftDate:
+      return DateTimeValue(v.AsInteger(), 0);
+    case TFieldType::ftTime:
+      return static_cast<double>(v.AsInteger());
+    default:
+      return v.AsFloat();
+  }
 }
 
 std::partial_ordering CompareStoreValues(const TStoreValue& a, const TStoreValue& b,

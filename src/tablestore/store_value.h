@@ -103,6 +103,10 @@ std::size_t Utf8Length(std::string_view utf8);
 // The first `chars` characters of UTF-8 text (all of it when it is shorter).
 std::string_view Utf8Prefix(std::string_view utf8, std::size_t chars);
 
+// The moment a temporal value (ftDate, ftTime or ftDateTime) stands for, in milliseconds on
+// the date-time scale.
+double TemporalMs(const TStoreValue& v);
+
 // Compares two values the way a filter does: numbers of any numeric types by value, temporal
 // values of any temporal types by the moment they stand for (a date at its midnight, a time on
 // day 0), booleans with false before true, strings by the collation, ignoring case when asked.
