@@ -1,4 +1,5 @@
 #include "tablestore/compression.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -57,14 +58,7 @@ Bytes ZlibStream(const Bytes& data, int level) {
   return out;
 }
 
-std::string ErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using fixtures::ErrorOf;
 
 TEST(CompressMgrTest, EveryLevelRoundTrips) {
   const Bytes inputs[] = {

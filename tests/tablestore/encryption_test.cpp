@@ -1,4 +1,5 @@
 #include "tablestore/encryption.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,7 @@ TEncryptMgr KeyedManager(const char* cipher, TEncryptMode mode, const char* pass
   return mgr;
 }
 
-std::string ErrorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using fixtures::ErrorOf;
 
 TEST(EncryptMgrTest, EveryModeOfEveryCipherRoundTrips) {
   for (const char* cipher : kCipherNames) {

@@ -1,4 +1,5 @@
 #include "tablestore/store_file_io.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,14 +37,7 @@ std::vector<TFieldBuffer> Buffers(std::vector<TFieldValue> values) {
   return out;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using fixtures::ErrorOf;
 
 // Every table, field and record of an open database, read as a user of the store would.
 std::size_t ReadEverything(TStoreFileIO& io) {

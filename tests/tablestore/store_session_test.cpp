@@ -1,4 +1,5 @@
 #include "tablestore/store_session.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,7 @@
 namespace dlr::store {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using fixtures::ErrorOf;
 
 TEST(SessionTest, SessionsAndDatabasesAreFoundByNameIgnoringCase) {
   TStoreSessionList sessions;

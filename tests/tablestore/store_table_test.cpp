@@ -1,4 +1,5 @@
 #include "tablestore/store_table.h"
+#include "error_of.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,14 +12,7 @@
 namespace dlr::store {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DatabaseError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using fixtures::ErrorOf;
 
 class TempDir {
  public:
