@@ -5,7 +5,7 @@
 set -euo pipefail
 
 dlr_packages_build=(cmake ninja-build g++ pkg-config zlib1g-dev libbotan-2-dev libicu-dev
-  libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev libsqlite3-dev)
+  libcli11-dev nlohmann-json3-dev rapidjson-dev libgtest-dev libbenchmark-dev libsqlite3-dev)
 dlr_packages_fuzz=(clang-14 libclang-rt-14-dev)
 dlr_packages_tools=(liberfa-dev)
 

@@ -40,11 +40,15 @@ int ParseYear(const std::string& text) {
   return year;
 }
 
-Json TermsJson(int year) {
-  Json terms = Json::array();
-  for (int k = 0; k < 24; ++k)
-    terms.push_back(calendar::FormatIsoMoment(calendar::SolarTerm(year, k)));
-  return Json{{"year", year}, {"terms", std::move(terms)}};
+void WriteTerms(JsonLineWriter& w, int year) {
+  w.StartObject();
+  w.Key("year");
+  w.Int(year);
+  w.Key("terms");
+  w.StartArray();
+  for (int k = 0; k < 24; ++k) w.String(calendar::FormatIsoMoment(calendar::SolarTerm(year, k)));
+  w.EndArray();
+  w.EndObject();
 }
 
 std::string TermsText(int year) {
@@ -55,35 +59,47 @@ std::string TermsText(int year) {
   return out.str();
 }
 
-// The moment object for the options; a moment outside the tables is bad input.
-std::unique_ptr<calendar::TSSObject> MomentFor(const CalendarOptions& o) {
+// Sets the moment object to the options' moment; a moment outside the tables is bad input and
+// leaves the object as it was.
+const calendar::TSSObject& SetMoment(calendar::TSSObject& object, const CalendarOptions& o) {
   const TDateTime moment = MomentFromOption(o.at);
-  auto object = std::make_unique<calendar::TSSObject>();
   try {
-    object->SetDateTime(moment);
+    object.SetDateTime(moment);
   } catch (const calendar::CalendarRangeError& e) {
     throw UsageError(e.what());
   }
   return object;
 }
 
-Json MomentJson(const calendar::TSSObject& m) {
+void WriteMoment(JsonLineWriter& w, const calendar::TSSObject& m) {
   const TDateTime t = m.DateTime();
-  return Json{
-      {"moment", calendar::FormatIsoMoment(t)},
-      {"date", calendar::FormatIsoDate(t)},
-      {"lunar_code", calendar::GetLunarDate(t)},
-      {"lunar", calendar::GetLunarText(t)},
-      {"cn_date", m.CnDate()},
-      {"pillars",
-       {calendar::JiaziText(m.NianZhu()), calendar::JiaziText(m.YueZhu()),
-        calendar::JiaziText(m.RiZhu()), calendar::JiaziText(m.ShiZhu())}},
-      {"sizhu", m.SizhuString()},
-      {"jie", calendar::FormatIsoMoment(m.Jie())},
-      {"qi", calendar::FormatIsoMoment(m.Qi())},
-      {"xun", calendar::JiaziText(m.Xun())},
-      {"kong", calendar::GetXunKong(m.Xun())},
-  };
+  w.StartObject();
+  w.Key("moment");
+  w.String(calendar::FormatIsoMoment(t));
+  w.Key("date");
+  w.String(calendar::FormatIsoDate(t));
+  w.Key("lunar_code");
+  w.Int(calendar::GetLunarDate(t));
+  w.Key("lunar");
+  w.String(calendar::GetLunarText(t));
+  w.Key("cn_date");
+  w.String(m.CnDate());
+  w.Key("pillars");
+  w.StartArray();
+  for (const calendar::TJiazi& pillar : {m.NianZhu(), m.YueZhu(), m.RiZhu(), m.ShiZhu()})
+    w.String(calendar::JiaziText(pillar));
+  w.EndArray();
+  w.Key("sizhu");
+  w.String(m.SizhuString());
+  w.Key("jie");
+  w.String(calendar::FormatIsoMoment(m.Jie()));
+  w.Key("qi");
+  w.String(calendar::FormatIsoMoment(m.Qi()));
+  w.Key("xun");
+  w.String(calendar::JiaziText(m.Xun()));
+  w.Key("kong");
+  w.String(calendar::GetXunKong(m.Xun()));
+  w.EndObject();
 }
 
 std::string MomentText(const calendar::TSSObject& m) {
@@ -103,20 +119,34 @@ std::string MomentText(const calendar::TSSObject& m) {
   return out.str();
 }
 
-Json RunJson(const CalendarOptions& o) {
-  if (!o.terms.empty()) return TermsJson(ParseYear(o.terms));
-  return MomentJson(*MomentFor(o));
+void WriteJson(JsonLineWriter& w, calendar::TSSObject& object, const CalendarOptions& o) {
+  if (!o.terms.empty()) {
+    WriteTerms(w, ParseYear(o.terms));
+  } else {
+    WriteMoment(w, SetMoment(object, o));
+  }
 }
 
 int RunOnce(const CalendarOptions& o) {
+  calendar::TSSObject object;
   if (o.json) {
-    PrintJsonLine(std::cout, RunJson(o));
+    JsonLineWriter writer;
+    WriteJson(writer, object, o);
+    writer.EndLine(std::cout);
   } else if (!o.terms.empty()) {
     std::cout << TermsText(ParseYear(o.terms));
   } else {
-    std::cout << MomentText(*MomentFor(o));
+    std::cout << MomentText(SetMoment(object, o));
   }
   return kExitOk;
+}
+
+int RunBatchOfMoments(const CalendarOptions& base) {
+  // One moment object for the whole batch: setting its moment rewrites everything it holds.
+  calendar::TSSObject object;
+  const std::function<void(const CalendarOptions&, JsonLineWriter&)> write =
+      [&object](const CalendarOptions& o, JsonLineWriter& w) { WriteJson(w, object, o); };
+  return RunBatchWriting<CalendarOptions>(base, Bind, write, std::cin, std::cout);
 }
 
 }  // namespace
@@ -128,11 +158,7 @@ void AddCalendarCommand(CLI::App& app, const GlobalOptions& /*global*/, int& exi
   UseLastValueOfRepeatedOptions(*sub);
   Bind(*sub, *options);
   sub->callback([options, &exit_status] {
-    if (options->batch) {
-      exit_status = RunBatch<CalendarOptions>(*options, Bind, RunJson, std::cin, std::cout);
-    } else {
-      exit_status = RunOnce(*options);
-    }
+    exit_status = options->batch ? RunBatchOfMoments(*options) : RunOnce(*options);
   });
 }
 

@@ -84,44 +84,72 @@ std::string ChartText(const engine::T6r& ke, const CastPlan& plan) {
   return engine::ChartTextWithJieqi(ke, plan.layout, plan.text, plan.jieqi);
 }
 
-Json ChartJson(const engine::T6r& ke, const CastPlan& plan) {
-  const engine::TKeBase& k = ke.Ke();
-  Json heaven = Json::array();
-  Json generals = Json::array();
-  for (std::size_t c = 1; c <= 12; ++c) {
-    heaven.push_back(k.Pan[2][c].Name);
-    generals.push_back(k.Pan[3][c].Name);
-  }
-  Json lessons = Json::array();
-  for (std::size_t n = 1; n <= 4; ++n)
-    lessons.push_back({k.SiKe[1][n].Name, k.SiKe[2][n].Name, k.SiKe[3][n].Name});
-  Json transmissions = Json::array();
-  for (std::size_t t = 1; t <= 3; ++t)
-    transmissions.push_back(
-        {k.Chuan[1][t].Name, k.Chuan[2][t].Name, k.Chuan[3][t].Name, k.Chuan[4][t].Name});
+void WriteNames(JsonLineWriter& w, const auto& row, std::size_t first, std::size_t last) {
+  w.StartArray();
+  for (std::size_t i = first; i <= last; ++i) w.String(row[i].Name);
+  w.EndArray();
+}
 
-  Json j;
-  j["moment"] = calendar::FormatIsoMoment(ke.DateTime());
-  j["pillars"] = {calendar::JiaziText(ke.NianZhu()), calendar::JiaziText(ke.YueZhu()),
-                  calendar::JiaziText(ke.RiZhu()), calendar::JiaziText(ke.ShiZhu())};
-  j["sizhu"] = ke.SizhuString();
-  j["lunar"] = ke.CnDate();
-  j["jie"] = calendar::FormatIsoMoment(ke.Jie());
-  j["qi"] = calendar::FormatIsoMoment(ke.Qi());
-  j["xun"] = calendar::JiaziText(ke.Xun());
-  j["kong"] = calendar::GetXunKong(ke.Xun());
-  j["general"] = ke.YueJiang().Name;
-  j["zhouye"] = ke.ZhouYe();
-  j["nobles"] = {ke.GuiRen()[1].Name, ke.GuiRen()[2].Name};
-  j["heaven"] = std::move(heaven);
-  j["generals"] = std::move(generals);
-  j["lessons"] = std::move(lessons);
-  j["transmissions"] = std::move(transmissions);
-  j["code"] = ke.ZongMen9Ke();
-  j["course"] = {ke.KegeNameZhu(), ke.KegeNameCong()};
-  j["ju"] = ke.Ju();
-  j["text"] = ChartText(ke, plan);
-  return j;
+void WriteChart(JsonLineWriter& w, const engine::T6r& ke, const CastPlan& plan) {
+  const engine::TKeBase& k = ke.Ke();
+  w.StartObject();
+  w.Key("moment");
+  w.String(calendar::FormatIsoMoment(ke.DateTime()));
+  w.Key("pillars");
+  w.StartArray();
+  for (const calendar::TJiazi& pillar : {ke.NianZhu(), ke.YueZhu(), ke.RiZhu(), ke.ShiZhu()})
+    w.String(calendar::JiaziText(pillar));
+  w.EndArray();
+  w.Key("sizhu");
+  w.String(ke.SizhuString());
+  w.Key("lunar");
+  w.String(ke.CnDate());
+  w.Key("jie");
+  w.String(calendar::FormatIsoMoment(ke.Jie()));
+  w.Key("qi");
+  w.String(calendar::FormatIsoMoment(ke.Qi()));
+  w.Key("xun");
+  w.String(calendar::JiaziText(ke.Xun()));
+  w.Key("kong");
+  w.String(calendar::GetXunKong(ke.Xun()));
+  w.Key("general");
+  w.String(ke.YueJiang().Name);
+  w.Key("zhouye");
+  w.Bool(ke.ZhouYe());
+  w.Key("nobles");
+  WriteNames(w, ke.GuiRen(), 1, 2);
+  w.Key("heaven");
+  WriteNames(w, k.Pan[2], 1, 12);
+  w.Key("generals");
+  WriteNames(w, k.Pan[3], 1, 12);
+  w.Key("lessons");
+  w.StartArray();
+  for (std::size_t n = 1; n <= 4; ++n) {
+    w.StartArray();
+    for (std::size_t row = 1; row <= 3; ++row) w.String(k.SiKe[row][n].Name);
+    w.EndArray();
+  }
+  w.EndArray();
+  w.Key("transmissions");
+  w.StartArray();
+  for (std::size_t t = 1; t <= 3; ++t) {
+    w.StartArray();
+    for (std::size_t row = 1; row <= 4; ++row) w.String(k.Chuan[row][t].Name);
+    w.EndArray();
+  }
+  w.EndArray();
+  w.Key("code");
+  w.Int(ke.ZongMen9Ke());
+  w.Key("course");
+  w.StartArray();
+  w.String(ke.KegeNameZhu());
+  w.String(ke.KegeNameCong());
+  w.EndArray();
+  w.Key("ju");
+  w.Int(ke.Ju());
+  w.Key("text");
+  w.String(ChartText(ke, plan));
+  w.EndObject();
 }
 
 int RunOnce(const CastOptions& o) {
@@ -129,7 +157,9 @@ int RunOnce(const CastOptions& o) {
   ChartCaster caster;
   const engine::T6r& ke = caster.Cast(plan.chart, plan.settings);
   if (o.json) {
-    PrintJsonLine(std::cout, ChartJson(ke, plan));
+    JsonLineWriter writer;
+    WriteChart(writer, ke, plan);
+    writer.EndLine(std::cout);
   } else {
     // The chart text, closed by one line end as a printed text is.
     std::cout << ToPlatformLineEnds(ChartText(ke, plan)) << '\n';
@@ -142,11 +172,12 @@ int RunBatchOfCasts(const CastOptions& base) {
   // pillars, the month general and the whole chart, and the settings are written per line, so
   // no line sees anything of the one before.
   ChartCaster caster;
-  const std::function<Json(const CastOptions&)> run = [&caster](const CastOptions& o) {
-    const CastPlan plan = Plan(o);
-    return ChartJson(caster.Cast(plan.chart, plan.settings), plan);
-  };
-  return RunBatch<CastOptions>(base, BindCastOptions, run, std::cin, std::cout);
+  const std::function<void(const CastOptions&, JsonLineWriter&)> write =
+      [&caster](const CastOptions& o, JsonLineWriter& writer) {
+        const CastPlan plan = Plan(o);
+        WriteChart(writer, caster.Cast(plan.chart, plan.settings), plan);
+      };
+  return RunBatchWriting<CastOptions>(base, BindCastOptions, write, std::cin, std::cout);
 }
 
 }  // namespace

@@ -37,8 +37,12 @@ void UseLastValueOfRepeatedOptions(CLI::App& app) {
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+std::string DumpJson(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void PrintJsonLine(std::ostream& out, const Json& value) {
-  out << value.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+  out << DumpJson(value) << '\n';
 }
 
 std::string ToPlatformLineEnds(std::string_view text) {

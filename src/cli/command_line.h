@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/json_line_writer.h"
+
 namespace dlr::cli {
 
 // JSON objects keep their keys in the order written.
@@ -43,14 +45,24 @@ std::vector<std::string> SplitBatchLine(std::string_view line);
 void UseLastValueOfRepeatedOptions(CLI::App& app);
 
 // One batch: for each non-blank line of in, the options start from `base` (what the command
-// line gave), the line's own options are parsed over them with `bind`, and `run` makes the
-// line's JSON object. A line that fails prints {"error": message} and the batch goes on.
-// Returns kExitOk, or kExitBatchLineFailed when some line failed.
+// line gave), the line's own options are parsed over them with `bind`, and `write` writes the
+// line's JSON value into the writer. A line that fails prints {"error": message} in its place
+// (whatever `write` had written of it is dropped) and the batch goes on. Returns kExitOk, or
+// kExitBatchLineFailed when some line failed.
+template <class Options>
+int RunBatchWriting(const Options& base, const std::function<void(CLI::App&, Options&)>& bind,
+                    const std::function<void(const Options&, JsonLineWriter&)>& write,
+                    std::istream& in, std::ostream& out);
+
+// The same for a verb that builds its line as a Json value.
 template <class Options>
 int RunBatch(const Options& base, const std::function<void(CLI::App&, Options&)>& bind,
              const std::function<Json(const Options&)>& run, std::istream& in, std::ostream& out);
 
-// Writes a JSON value on one line.
+// The Json value in one line of text, ill-formed UTF-8 replaced by U+FFFD.
+std::string DumpJson(const Json& value);
+
+// Writes a Json value on one line.
 void PrintJsonLine(std::ostream& out, const Json& value);
 
 // The text with LF line ends as the platform writes them (CR LF becomes LF on POSIX systems).
