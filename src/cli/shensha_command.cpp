@@ -98,32 +98,60 @@ std::vector<readings::ShenShaItem> UpdateSelection(const ShenShaOptions& o,
   return items;
 }
 
-std::vector<std::string> ShenShaLines(const ShenShaOptions& o, const GlobalOptions& global,
-                                      ChartCaster& caster) {
-  const ChartPlan plan = PlanChart(o);
-  const std::optional<std::vector<std::string>> selection =
-      readings::ReadSelectionFile(SelectionFileFor(o, global).path);
-  return readings::BuildShenShaList(caster.Cast(plan, engine::EngineSettings{}), selection);
+std::optional<std::vector<std::string>> Selection(const ShenShaOptions& o,
+                                                  const GlobalOptions& global) {
+  return readings::ReadSelectionFile(SelectionFileFor(o, global).path);
 }
 
 bool WorksOnSelection(const ShenShaOptions& o) {
   return o.items || !o.changes.empty();
 }
 
+// Where a shen-sha stands: its entry without the ideographic spaces that pad it to two
+// characters ("未", "子午").
+std::string Position(std::string value) {
+  const std::string_view space = "\u3000";
+  for (std::size_t at; (at = value.find(space)) != std::string::npos;)
+    value.erase(at, space.size());
+  return value;
+}
+
+Json GroupsJson(const std::vector<readings::ShenShaGroup>& groups) {
+  Json list = Json::array();
+  for (const readings::ShenShaGroup& group : groups) {
+    Json items = Json::array();
+    for (const readings::ShenShaEntry& item : group.Items)
+      items.push_back(Json{{"name", item.Name}, {"position", Position(item.Value)}});
+    list.push_back(Json{{"title", group.Title}, {"items", std::move(items)}});
+  }
+  return list;
+}
+
 Json RunJson(const ShenShaOptions& o, const GlobalOptions& global, ChartCaster& caster) {
+  // The chart options are checked even where only the selection is worked on, so that a
+  // mistyped one is never passed over in silence.
+  const ChartPlan plan = PlanChart(o);
   if (WorksOnSelection(o)) return ItemsJson(UpdateSelection(o, global));
-  return Json{{"lines", ShenShaLines(o, global, caster)}};
+  const calendar::TSSObject& chart = caster.Cast(plan, engine::EngineSettings{});
+  const std::optional<std::vector<std::string>> selection = Selection(o, global);
+  return Json{{"groups", GroupsJson(readings::BuildShenShaGroups(chart, selection))},
+              {"lines", readings::BuildShenShaList(chart, selection)}};
 }
 
 int RunOnce(const ShenShaOptions& o, const GlobalOptions& global) {
   ChartCaster caster;
   if (o.json) {
     PrintJsonLine(std::cout, RunJson(o, global, caster));
-  } else if (WorksOnSelection(o)) {
+    return kExitOk;
+  }
+  const ChartPlan plan = PlanChart(o);
+  if (WorksOnSelection(o)) {
     const std::vector<readings::ShenShaItem> items = UpdateSelection(o, global);
     if (o.items) std::cout << ItemsText(items);
   } else {
-    for (const std::string& line : ShenShaLines(o, global, caster)) std::cout << line << '\n';
+    const calendar::TSSObject& chart = caster.Cast(plan, engine::EngineSettings{});
+    for (const std::string& line : readings::BuildShenShaList(chart, Selection(o, global)))
+      std::cout << line << '\n';
   }
   return kExitOk;
 }

@@ -268,21 +268,32 @@ int GetSeason(const calendar::TGanzhiBase& month_zhi) {
   return (n - 1) / 3 + 1;
 }
 
-std::vector<std::string> BuildShenShaList(
+std::vector<ShenShaGroup> BuildShenShaGroups(
     const calendar::TSSObject& chart, const std::optional<std::vector<std::string>>& selection) {
   std::unordered_set<std::string_view> selected;
   if (selection) selected.insert(selection->begin(), selection->end());
-  std::vector<std::string> list;
-  const std::vector<std::string_view> lines = ShenShaRuleLines();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::optional<ShenShaEntry> entry = ParseShenShaRule(lines[i], chart);
+  std::vector<ShenShaGroup> groups;
+  for (const std::string_view line : ShenShaRuleLines()) {
+    std::optional<ShenShaEntry> entry = ParseShenShaRule(line, chart);
     if (!entry) continue;
     if (entry->Value.empty()) {
-      if (i > 0) list.emplace_back();
-      list.push_back(entry->Name);
+      groups.push_back({std::move(entry->Name), {}});
     } else if (!selection || selected.contains(entry->Name)) {
-      list.push_back(entry->Value + std::string(kIdeographicSpace) + entry->Name);
+      if (groups.empty()) groups.emplace_back();  // a rule before any title
+      groups.back().Items.push_back(std::move(*entry));
     }
+  }
+  return groups;
+}
+
+std::vector<std::string> BuildShenShaList(
+    const calendar::TSSObject& chart, const std::optional<std::vector<std::string>>& selection) {
+  std::vector<std::string> list;
+  for (const ShenShaGroup& group : BuildShenShaGroups(chart, selection)) {
+    if (!list.empty()) list.emplace_back();
+    list.push_back(group.Title);
+    for (const ShenShaEntry& item : group.Items)
+      list.push_back(item.Value + std::string(kIdeographicSpace) + item.Name);
   }
   return list;
 }

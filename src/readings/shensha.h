@@ -51,6 +51,17 @@ std::optional<ShenShaEntry> ParseShenShaRule(std::string_view line,
 // The season of a month branch: 寅卯辰 1, 巳午未 2, 申酉戌 3, 亥子丑 4.
 int GetSeason(const calendar::TGanzhiBase& month_zhi);
 
+// One section of the shen-sha list: its title and the rules shown under it, in table order.
+struct ShenShaGroup {
+  std::string Title;
+  std::vector<ShenShaEntry> Items;
+};
+
+// The sections of the shen-sha list, every title with the rules the selection lets through (all
+// of them without a selection; with one, those whose name equals one of its lines).
+std::vector<ShenShaGroup> BuildShenShaGroups(
+    const calendar::TSSObject& chart, const std::optional<std::vector<std::string>>& selection);
+
 // The lines of the shen-sha list: each title (after an empty line, except the first), and each
 // rule as Value + U+3000 + Name. Without a selection every rule is shown; with one, a rule is
 // shown when its name equals one of the selection's lines. Titles are always shown.

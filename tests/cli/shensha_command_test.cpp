@@ -99,7 +99,26 @@ TEST_F(ShenShaCommandTest, ListsEveryRuleWithoutASelectionFile) {
 
   const RunResult j = RunDlr(With(kExampleChart, {"--json"}));
   ASSERT_EQ(j.status, 0) << j.err;
-  EXPECT_EQ(json::parse(j.out), json({{"lines", lines}}));
+  const json out = json::parse(j.out);
+  EXPECT_EQ(out["lines"], json(lines));
+  // The same list as groups of named positions: six titles, every rule under its own.
+  ASSERT_EQ(out["groups"].size(), 6u);
+  EXPECT_EQ(
+      out["groups"][0],
+      json({{"title", "年干神煞"},
+            {"items",
+             {{{"name", "天庭"}, {"position", "丑"}}, {{"name", "死符"}, {"position", "申"}}}}}));
+  EXPECT_EQ(out["groups"][1]["items"].back(), json({{"name", "退神"}, {"position", "丑未"}}));
+  std::size_t items = 0;
+  for (const json& group : out["groups"]) items += group["items"].size();
+  EXPECT_EQ(items, lines.size() - 6 - 5);  // less the titles and the empty lines
+}
+
+TEST_F(ShenShaCommandTest, ChartOptionsAreCheckedBesideTheSelectionItems) {
+  const RunResult r = RunDlr({"shensha", "--items", "--at", "bogus"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("bogus"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST_F(ShenShaCommandTest, SelectionFileChoosesTheRules) {
