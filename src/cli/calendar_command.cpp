@@ -17,7 +17,8 @@ using calendar::TDateTime;
 
 struct CalendarOptions {
   std::string at;
-  std::string terms;
+  bool terms = false;      // --terms given
+  std::string terms_year;  // its year, empty for the present one
   bool json = false;
   bool batch = false;
 };
@@ -25,7 +26,15 @@ struct CalendarOptions {
 void Bind(CLI::App& app, CalendarOptions& o) {
   app.add_option("--at", o.at,
                  "Moment in China Standard Time, YYYY-MM-DDTHH:MM[:SS] (default: now)");
-  app.add_option("--terms", o.terms, "Print the 24 solar-term moments of YEAR instead");
+  app.add_option_function<std::string>(
+         "--terms",
+         [&o](const std::string& year) {
+           o.terms = true;
+           o.terms_year = year;
+         },
+         "Print the 24 solar-term moments of YEAR (default: this year) instead")
+      ->type_name("[YEAR]")
+      ->expected(0, 1);
   app.add_flag("--json", o.json, "Print one JSON object");
   app.add_flag("--batch", o.batch, "Read one set of options per line of standard input");
 }
@@ -38,6 +47,14 @@ int ParseYear(const std::string& text) {
   if (!calendar::HasSolarTerms(year))
     throw UsageError("年份超出节气表范围（1900-2051年）：" + text);
   return year;
+}
+
+// The year of --terms: the one given, else the year of the present moment. The moment options
+// are checked too, so that a mistyped --at beside --terms is not passed over in silence.
+int TermsYear(const CalendarOptions& o) {
+  const TDateTime moment = MomentFromOption(o.at);
+  if (!o.terms_year.empty()) return ParseYear(o.terms_year);
+  return ParseYear(std::to_string(calendar::DecodeDateTime(moment).year));
 }
 
 void WriteTerms(JsonLineWriter& w, int year) {
@@ -120,8 +137,8 @@ std::string MomentText(const calendar::TSSObject& m) {
 }
 
 void WriteJson(JsonLineWriter& w, calendar::TSSObject& object, const CalendarOptions& o) {
-  if (!o.terms.empty()) {
-    WriteTerms(w, ParseYear(o.terms));
+  if (o.terms) {
+    WriteTerms(w, TermsYear(o));
   } else {
     WriteMoment(w, SetMoment(object, o));
   }
@@ -133,8 +150,8 @@ int RunOnce(const CalendarOptions& o) {
     JsonLineWriter writer;
     WriteJson(writer, object, o);
     writer.EndLine(std::cout);
-  } else if (!o.terms.empty()) {
-    std::cout << TermsText(ParseYear(o.terms));
+  } else if (o.terms) {
+    std::cout << TermsText(TermsYear(o));
   } else {
     std::cout << MomentText(SetMoment(object, o));
   }

@@ -41,6 +41,16 @@ TEST(CalendarCommandTest, TermsOfAYear) {
   EXPECT_EQ(j["terms"][3], "2000-02-19T16:33:18");  // 立春
 }
 
+TEST(CalendarCommandTest, TermsWithoutAYearTakeTheYearOfTheMoment) {
+  const RunResult r = RunDlr({"calendar", "--terms", "--at", "2030-06-01T00:00", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["year"], 2030);
+  // The moment beside --terms is checked, not passed over.
+  const RunResult bad = RunDlr({"calendar", "--terms", "2030", "--at", "bogus"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("bogus"), std::string::npos) << bad.err;
+}
+
 TEST(CalendarCommandTest, BadInputOutsideABatchExitsWithStatusTwo) {
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"calendar", "--at", "2020-13-01"},
