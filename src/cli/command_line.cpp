@@ -37,6 +37,14 @@ void UseLastValueOfRepeatedOptions(CLI::App& app) {
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+void WriteBatchError(JsonLineWriter& writer, std::string_view message) {
+  writer.DiscardLine();
+  writer.StartObject();
+  writer.Key("error");
+  writer.String(message);
+  writer.EndObject();
+}
+
 std::string DumpJson(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

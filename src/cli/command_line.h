@@ -54,6 +54,9 @@ int RunBatchWriting(const Options& base, const std::function<void(CLI::App&, Opt
                     const std::function<void(const Options&, JsonLineWriter&)>& write,
                     std::istream& in, std::ostream& out);
 
+// Writes a batch line's {"error": message} in place of what was written of the line.
+void WriteBatchError(JsonLineWriter& writer, std::string_view message);
+
 // The same for a verb that builds its line as a Json value.
 template <class Options>
 int RunBatch(const Options& base, const std::function<void(CLI::App&, Options&)>& bind,

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/batch_line_parser.h"
+#include "cli/usage_messages.h"
 
 namespace dlr::cli {
 
@@ -37,12 +38,11 @@ int RunBatchWriting(const Options& base, const std::function<void(CLI::App&, Opt
         parser.parse(args);
       }
       write(line_options, writer);
+    } catch (const CLI::Error& e) {
+      WriteBatchError(writer, ParseErrorMessage(e, parser, ""));
+      status = kExitBatchLineFailed;
     } catch (const std::exception& e) {
-      writer.DiscardLine();
-      writer.StartObject();
-      writer.Key("error");
-      writer.String(e.what());
-      writer.EndObject();
+      WriteBatchError(writer, e.what());
       status = kExitBatchLineFailed;
     }
     writer.EndLine(out);
