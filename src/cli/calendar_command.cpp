@@ -119,11 +119,11 @@ void WriteMoment(JsonLineWriter& w, const calendar::TSSObject& m) {
   w.EndObject();
 }
 
-std::string MomentText(const calendar::TSSObject& m) {
+std::string MomentText(const calendar::TSSObject& m, const std::string& label) {
   const TDateTime t = m.DateTime();
   const calendar::CivilDateTime c = calendar::DecodeDateTime(t);
   std::ostringstream out;
-  out << "时间：" << calendar::FormatIsoMoment(t) << "（北京时间）\n";
+  out << "时间：" << calendar::FormatIsoMoment(t) << "（" << label << "）\n";
   const std::string lunar = calendar::GetLunarText(t);
   out << "阴历：" << (lunar.empty() ? "（超出1901-2050年）" : lunar) << '\n';
   out << "四柱：" << m.SizhuString() << '\n';
@@ -153,7 +153,7 @@ int RunOnce(const CalendarOptions& o) {
   } else if (o.terms) {
     std::cout << TermsText(TermsYear(o));
   } else {
-    std::cout << MomentText(SetMoment(object, o));
+    std::cout << MomentText(SetMoment(object, o), MomentLabel(o.at));
   }
   return kExitOk;
 }

@@ -1,5 +1,6 @@
 #include "cli/moment_option.h"
 
+#include <ctime>
 #include <stdexcept>
 
 #include "cli/command_line.h"
@@ -13,6 +14,14 @@ calendar::TDateTime MomentFromOption(const std::string& at) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
+}
+
+std::string MomentLabel(const std::string& at) {
+  if (!at.empty()) return "北京时间";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff == 8 * 3600 ? "北京时间" : "本机时钟，按北京时间计";
 }
 
 }  // namespace dlr::cli

@@ -12,4 +12,9 @@ namespace dlr::cli {
 // text.
 calendar::TDateTime MomentFromOption(const std::string& at);
 
+// What the moment of an --at text is, for a reader: "北京时间" for a moment given, or for the
+// machine's clock when the machine keeps China Standard Time (UTC+8); otherwise the clock's time
+// is only read as China Standard Time, and the label says so.
+std::string MomentLabel(const std::string& at);
+
 }  // namespace dlr::cli

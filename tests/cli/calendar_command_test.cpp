@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -49,6 +51,32 @@ TEST(CalendarCommandTest, TermsWithoutAYearTakeTheYearOfTheMoment) {
   const RunResult bad = RunDlr({"calendar", "--terms", "2030", "--at", "bogus"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("bogus"), std::string::npos) << bad.err;
+}
+
+TEST(CalendarCommandTest, ThePresentMomentIsCalledBeijingTimeOnlyOnAClockThatKeepsIt) {
+  const struct {
+    const char* tz;  // POSIX rules, so that no time-zone database is needed
+    std::vector<std::string> args;
+    const char* label;
+  } cases[] = {
+      {"CST-8", {"calendar"}, "（北京时间）"},
+      {"UTC0", {"calendar"}, "（本机时钟，按北京时间计）"},
+      {"UTC0", {"calendar", "--at", "2020-01-01T10:00"}, "（北京时间）"},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  for (const auto& c : cases) {
+    ::setenv("TZ", c.tz, 1);
+    const RunResult r = RunDlr(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = r.out.substr(0, r.out.find('\n'));
+    EXPECT_NE(first.find(c.label), std::string::npos) << c.tz << ": " << first;
+  }
+  if (saved) {
+    ::setenv("TZ", before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
 }
 
 TEST(CalendarCommandTest, BadInputOutsideABatchExitsWithStatusTwo) {
