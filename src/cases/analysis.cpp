@@ -37,12 +37,20 @@ void AnalysisWindow::Note(const LibraryError& e) {
 }
 
 void AnalysisWindow::Show() {
+  ShowEntry();
+  ShowRelatedCases();
+}
+
+void AnalysisWindow::ShowEntry() {
   heading_ = AnalysisHeading(chart_.Ri, chart_.Ju, chart_.Zhouye);
   try {
     text_ = reference_.Lookup(chart_.Ri, chart_.Ju).value_or(std::string());
   } catch (const LibraryError& e) {
     Note(e);
   }
+}
+
+void AnalysisWindow::ShowRelatedCases() {
   // The related cases: those of this chart's pair.
   if (cases_ != nullptr) {
     try {

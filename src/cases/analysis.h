@@ -52,8 +52,13 @@ class AnalysisWindow {
   AnalysisWindow(const AnalysisWindow&) = delete;
   AnalysisWindow& operator=(const AnalysisWindow&) = delete;
 
-  // Sets the heading, looks the text up and narrows the case list.
+  // ShowEntry, then ShowRelatedCases.
   void Show();
+  // The heading and the reference text: what the window can paint at once.
+  void ShowEntry();
+  // Narrows the case list to the chart's pair. The store filters by reading every case, so on
+  // a large library this takes longer than the entry; a window may paint the entry first.
+  void ShowRelatedCases();
   // Switches the case list's filtering off.
   void Close();
 
