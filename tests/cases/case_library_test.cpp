@@ -98,6 +98,20 @@ TEST_F(CaseLibraryTest, CreatesAnEmptyLibraryOnFirstUse) {
   EXPECT_EQ(library.Table().IndexName(), "Index");
 }
 
+TEST_F(CaseLibraryTest, OpeningAgainAfterAFailureRetries) {
+  CaseLibrary library(session_, File());
+  EXPECT_FALSE(library.Open(nullptr, false));
+  EXPECT_EQ(library.State(), CaseLibraryState::kFailed);
+  ASSERT_TRUE(library.Open());
+  EXPECT_EQ(library.State(), CaseLibraryState::kOpen);
+  EXPECT_FALSE(library.Error().has_value());
+  library.Add({"甲子", "子", "A", "a"});
+  library.Close();
+  EXPECT_EQ(library.RecordCount(), 0);
+  ASSERT_TRUE(library.Open(nullptr, false));
+  EXPECT_EQ(Titles(library), (std::vector<std::string>{"A"}));
+}
+
 TEST_F(CaseLibraryTest, ChangesAreWrittenAtOnceAndKeepIndexOrder) {
   CaseLibrary library(session_, File());
   ASSERT_TRUE(library.Open());
