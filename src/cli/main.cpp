@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/analysis_command.h"
 #include "cli/calendar_command.h"
 #include "cli/cast_command.h"
 #include "cli/command_line.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   app.fallthrough();  // global options are accepted after the verb too
   app.add_option("--data-dir", global.data_dir, "Directory of the program's data files");
   app.set_version_flag("--version", std::string("dlr ") + DLR_VERSION);
+  dlr::cli::AddAnalysisCommand(app, global, exit_status);
   dlr::cli::AddCalendarCommand(app, global, exit_status);
   dlr::cli::AddCastCommand(app, global, exit_status);
   dlr::cli::AddDbCommand(app, global, exit_status);
