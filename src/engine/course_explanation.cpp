@@ -351,7 +351,7 @@ std::string WritingSentence(const TransmissionTrace& t, const RuleTrace& r) {
       } else {
         out += "阴日取日支" + ZhiName(s[0].from) + "三合之前一位" + chu + "为初传";
       }
-      return out + "，" + SameAsLesson(t, s[1]) + "为中传，亦为末传";
+      return out + "，" + SameAsLesson(t, s[1]) + "为中传，又以" + last + "为末传";
     }
     case Rule::kBaZhuan: {
       std::string out = "四课上神只二种，无贼克";
@@ -362,7 +362,7 @@ std::string WritingSentence(const TransmissionTrace& t, const RuleTrace& r) {
       } else {
         out += "阴日自四课上神" + ZhiName(s[0].from) + "逆行二位得" + chu + "为初传";
       }
-      return out + "，" + SameAsLesson(t, s[1]) + "为中传，亦为末传";
+      return out + "，" + SameAsLesson(t, s[1]) + "为中传，又以" + last + "为末传";
     }
     case Rule::kFuYin: {
       std::string out = "天盘与地盘同位，伏吟：";
@@ -400,11 +400,26 @@ std::string WritingSentence(const TransmissionTrace& t, const RuleTrace& r) {
   }
 }
 
-// Rules that held but were overwritten, in a few words each.
-std::string Overwritten(const TransmissionTrace& t, const RuleTrace& r) {
-  const std::string method(MethodName(r.rule));
-  if (r.writes || r.lesson == 0) return "依" + method + "本得初传" + r.chosen.Name;
-  return "依" + method + "本取" + Who(t, r.lesson);
+// Rules that held but were overwritten, in a few words: neighbours that came to the same choice
+// together, each method named once.
+std::string Overwritten(const TransmissionTrace& t) {
+  const auto target = [&t](const RuleTrace& r) {
+    if (r.writes || r.lesson == 0) return "本得初传" + r.chosen.Name;
+    return "本取" + Who(t, r.lesson);
+  };
+  std::vector<std::string> clauses;
+  for (std::size_t i = 0; i + 1 < t.rules.size();) {
+    const std::string what = target(t.rules[i]);
+    std::vector<std::string> methods;
+    for (; i + 1 < t.rules.size() && target(t.rules[i]) == what; ++i) {
+      const std::string method(MethodName(t.rules[i].rule));
+      bool named = false;
+      for (const std::string& m : methods) named = named || m == method;
+      if (!named) methods.push_back(method);
+    }
+    clauses.push_back("依" + Join(methods, "、") + what);
+  }
+  return Join(clauses, "；");
 }
 
 }  // namespace
@@ -542,12 +557,9 @@ std::string ExplainTransmissions(const TransmissionTrace& t) {
   std::string out = LessonsLine(t) + "\n";
   if (t.rules.empty()) return out;
 
-  std::vector<std::string> clauses;
-  for (std::size_t i = 0; i + 1 < t.rules.size(); ++i)
-    clauses.push_back(Overwritten(t, t.rules[i]));
   const RuleTrace& last = t.rules.back();
   std::string decision = last.writes ? WritingSentence(t, last) : ChoiceSentence(t, last);
-  if (!clauses.empty()) decision = Join(clauses, "；") + "；然" + decision;
+  if (t.rules.size() > 1) decision = Overwritten(t) + "；然" + decision;
   if (!last.writes && t.chained) {
     const auto& c = t.chain;
     decision += "；" + ZhiName(c[0].branch) + "上见" + ZhiName(c[1].branch) + "为中传，" +
