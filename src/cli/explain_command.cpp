@@ -195,7 +195,11 @@ Json TraceJson(const Explainer::Result& r) {
   }
 
   Json candidates = Json::array();
-  for (const engine::CandidateTrace& c : t.candidates) {
+  for (std::size_t i = 0; i < t.candidates.size(); ++i) {
+    const engine::CandidateTrace& c = t.candidates[i];
+    // A rule's candidates stand together; the last one's choice is the procedure's.
+    std::size_t last = i;
+    while (last + 1 < t.candidates.size() && t.candidates[last + 1].rule == c.rule) ++last;
     Json j;
     j["rule"] = static_cast<int>(c.rule);
     j["lesson"] = c.lesson;
@@ -216,7 +220,7 @@ Json TraceJson(const Explainer::Result& r) {
       j["depth"] = nullptr;
       j["depth_steps"] = nullptr;
     }
-    j["kept"] = c.choice == c.lesson;
+    j["kept"] = t.candidates[last].choice == c.lesson;
     Json why = Json::array();
     for (const engine::Reason w : c.why) why.push_back(engine::ReasonName(w));
     j["why"] = std::move(why);
