@@ -179,7 +179,10 @@ Json TraceJson(const Explainer::Result& r) {
     Json j;
     j["rule"] = static_cast<int>(rule.rule);
     j["method"] = engine::MethodName(rule.rule);
-    j["procedure"] = engine::ProcedureName(rule.rule, t.shType);
+    // The tie-breaking order of the procedure that weighed candidates for it, if one did.
+    bool weighed = false;
+    for (const engine::CandidateTrace& c : t.candidates) weighed = weighed || c.rule == rule.rule;
+    j["procedure"] = weighed ? engine::ProcedureName(rule.rule, t.shType) : "";
     j["condition"] = engine::RuleCondition(rule.rule);
     j["chosen"] = rule.chosen.Name;
     if (rule.lesson != 0) j["lesson"] = rule.lesson;
