@@ -56,6 +56,8 @@ class ChartCaster {
   // Casts the plan under the settings. Nothing here can fail: the plan was checked and its
   // moment lies inside the tables. The reference stays valid until the next Cast.
   const engine::T6r& Cast(const ChartPlan& plan, const engine::EngineSettings& settings);
+  // While set, every cast records its choice of the transmissions into *trace.
+  void SetTransmissionTrace(engine::TransmissionTrace* trace) { ke_.SetTransmissionTrace(trace); }
 
  private:
   std::shared_ptr<engine::EngineSettings> settings_;

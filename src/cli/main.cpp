@@ -8,6 +8,7 @@
 #include "cli/cast_command.h"
 #include "cli/command_line.h"
 #include "cli/db_command.h"
+#include "cli/explain_command.h"
 #include "cli/shensha_command.h"
 #include "cli/usage_messages.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   dlr::cli::AddCalendarCommand(app, global, exit_status);
   dlr::cli::AddCastCommand(app, global, exit_status);
   dlr::cli::AddDbCommand(app, global, exit_status);
+  dlr::cli::AddExplainCommand(app, global, exit_status);
   dlr::cli::AddShenShaCommand(app, global, exit_status);
 
   // An unknown verb is named before CLI11 sees it: it would report only that a verb is missing.

@@ -123,7 +123,7 @@ void T6r::CastWith(bool by_shang, const TGanzhiBase& ri_shang, bool zhou_ye) {
   sike[2][4] = ShangShen(FKe, sike[1][4]);
 
   // 6. Three transmissions and the course code.
-  FZongMen9Ke = SelectTransmissions(FKe, settings_->shType);
+  FZongMen9Ke = SelectTransmissions(FKe, settings_->shType, trace_);
 
   // 7, 8. Earth branch beneath and hidden stem of each transmission.
   for (std::size_t t = 1; t <= 3; ++t) {

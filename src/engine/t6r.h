@@ -11,6 +11,9 @@
 // - The rule settings (noble table, 涉害 rule) are read from the shared EngineSettings object at
 //   cast time, the display settings (general names, lesson order, pillar text) at text time. The
 //   owner of the settings may change them between calls; the engine never writes them.
+// - A caller that wants to know why the chart has its transmissions hands the engine a trace
+//   (SetTransmissionTrace); every cast then records its selection into it. Without one the cast
+//   records nothing.
 // - Not thread-safe: one owner, one thread.
 #pragma once
 
@@ -48,6 +51,8 @@ struct EngineSettings : calendar::CalendarSettings {
 };
 
 // One chart. Arrays are indexed from 1 as the domain numbers them; index 0 is unused.
+struct TransmissionTrace;
+
 struct TKeBase {
   // [1] earth plate, [2] heaven plate, [3] generals; column c = earth branch c (1..12).
   std::array<std::array<TGanzhiBase, 13>, 4> Pan;
@@ -82,6 +87,10 @@ class T6r : public calendar::TSSObject {
   // Casts with RiShang standing over the lodging branch of the day stem and day/night forced.
   void QiKe(const TGanzhiBase& RiShang, bool ZhouYe);
 
+  // While set, every cast fills *trace with what its choice of the transmissions did; the caller
+  // keeps the trace alive until it sets null again.
+  void SetTransmissionTrace(TransmissionTrace* trace) { trace_ = trace; }
+
   TGanzhiBase GetShangShen(const TGanzhiBase& value) const;
   TGanzhiBase GetXiaShen(const TGanzhiBase& x) const;
   TGanzhiBase GetJiang(const TGanzhiBase& x) const;
@@ -114,6 +123,7 @@ class T6r : public calendar::TSSObject {
   std::uint16_t FZongMen9Ke = 0;
   bool FZhouYe = false;
   TGuiRenType FGuiRenType = TGuiRenType::grJwg;
+  TransmissionTrace* trace_ = nullptr;
 };
 
 }  // namespace dlr::engine

@@ -9,9 +9,13 @@
 // earlier one chose, including the quirks practitioners' books rely on (PickDeep's 复等 moving the
 // choice to lesson 1 or 3, the yin-day 伏吟 taking the clash for 子 and 卯).
 //
+// When the caller passes a TransmissionTrace, the selection records each decision into it as it
+// takes it (transmission_trace.h); without one it records nothing and costs nothing more.
+//
 // Pure functions over the chart passed in, no state; safe from any thread for distinct charts.
-// Nothing here throws. Records that are not stems or branches of the calendar tables give empty
-// records or a zero index, never a read outside the chart.
+// Nothing here throws, except std::bad_alloc while filling a trace. Records that are not stems or
+// branches of the calendar tables give empty records or a zero index, never a read outside the
+// chart.
 #pragma once
 
 #include <array>
@@ -20,6 +24,7 @@
 
 #include "calendar/ganzhi.h"
 #include "engine/t6r.h"
+#include "engine/transmission_trace.h"
 
 namespace dlr::engine {
 
@@ -68,7 +73,9 @@ PickResult PickDeep(const TKeBase& ke, const LessonTable& r, int key);
 
 // Writes Chuan[2][1..3] and returns the course code, by every rule in order. shType 0 decides
 // 涉害 by the class of the lower elements, 1 by depth. The other rows of Chuan are left alone.
-std::uint16_t SelectTransmissions(TKeBase& ke, std::uint8_t shType);
+// A non-null trace is cleared and filled with what the selection did.
+std::uint16_t SelectTransmissions(TKeBase& ke, std::uint8_t shType,
+                                  TransmissionTrace* trace = nullptr);
 
 // The course number: 1 + the backward steps from the day stem's lodging branch to the branch
 // standing over it (1 the 伏吟 plate, 7 the 反吟 plate).
