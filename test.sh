@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/install-deps.sh
-dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}"
+dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}" "${dlr_packages_gui_test[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -5,7 +5,10 @@
 set -euo pipefail
 
 dlr_packages_build=(cmake ninja-build g++ pkg-config zlib1g-dev libbotan-2-dev libicu-dev
-  libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev libsqlite3-dev)
+  libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev libsqlite3-dev
+  qt6-base-dev libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev)
+# The window tests run under a private X server and need a font with Chinese glyphs.
+dlr_packages_gui_test=(xvfb xauth fonts-noto-cjk)
 dlr_packages_fuzz=(clang-14 libclang-rt-14-dev)
 dlr_packages_tools=(liberfa-dev)
 
@@ -43,11 +46,12 @@ dlr_ensure_packages() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-build}" in
     build) dlr_ensure_packages "${dlr_packages_build[@]}" ;;
-    test) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}" ;;
+    test) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}" \
+      "${dlr_packages_gui_test[@]}" ;;
     fuzz) dlr_ensure_packages "${dlr_packages_fuzz[@]}" ;;
     tools) dlr_ensure_packages "${dlr_packages_tools[@]}" ;;
     all) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}" \
-      "${dlr_packages_tools[@]}" ;;
+      "${dlr_packages_gui_test[@]}" "${dlr_packages_tools[@]}" ;;
     *) echo "usage: $0 [build|test|fuzz|tools|all]" >&2; exit 2 ;;
   esac
 fi
