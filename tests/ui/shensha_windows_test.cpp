@@ -60,9 +60,7 @@ TEST_F(ShenShaWindowsTest, ConfirmingWritesTheCheckedItemsThatTheNextOpeningChec
 
   const auto saved = readings::ReadSelectionFile(file_);
   ASSERT_TRUE(saved.has_value());
-  EXPECT_TRUE(
-      std::all_of(saved->begin(), saved->end(), [](const std::string& l) { return l == "驿马"; }));
-  EXPECT_FALSE(saved->empty());
+  EXPECT_EQ(*saved, (std::vector<std::string>{"驿马", "驿马", "驿马"}));
   EXPECT_EQ(OpenShenShaChoice(file_).Items, choice.Items);
 }
 
