@@ -48,7 +48,8 @@ std::vector<readings::ShenShaItem> TfrmShenShaConfig::Items() const {
   std::vector<readings::ShenShaItem> items;
   const QListWidget& list = *ui_->skCheckListBox1;
   for (int i = 0; i < list.count(); ++i)
-    items.push_back({list.item(i)->text().toStdString(), list.item(i)->checkState() == Qt::Checked});
+    items.push_back(
+        {list.item(i)->text().toStdString(), list.item(i)->checkState() == Qt::Checked});
   return items;
 }
 

@@ -35,7 +35,9 @@ bool TfrmShenSha::ShowShenSha(const calendar::TSSObject& chart,
   return window.exec() == QDialog::Accepted;
 }
 
-QString TfrmShenSha::ListText() const { return ui_->skMemo1->toPlainText(); }
+QString TfrmShenSha::ListText() const {
+  return ui_->skMemo1->toPlainText();
+}
 
 void TfrmShenSha::showEvent(QShowEvent* event) {
   if (!shown_) {

@@ -38,7 +38,8 @@ class ShenShaConfigFormTest : public QObject {
     QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("lblHint"))
                 ->text()
                 .startsWith(QStringLiteral("您可以根据自己的需要定制")));
-    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->text(), QStringLiteral("确定"));
+    QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->text(),
+             QStringLiteral("确定"));
     QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->text(),
              QStringLiteral("取消"));
   }
@@ -63,7 +64,8 @@ class ShenShaConfigFormTest : public QObject {
     dialog.Open(File());
     QListWidget& list = List(dialog);
     for (int i = 0; i < list.count(); ++i)
-      if (list.item(i)->text() != QStringLiteral("驿马")) list.item(i)->setCheckState(Qt::Unchecked);
+      if (list.item(i)->text() != QStringLiteral("驿马"))
+        list.item(i)->setCheckState(Qt::Unchecked);
     dialog.show();
     Click(dialog, "btnOK");
     QCOMPARE(readings::ReadSelectionFile(File()),
