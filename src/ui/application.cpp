@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationVersion(QStringLiteral("5.30"));
   setDesktopFileName(QStringLiteral("dlr-gui"));
   setWindowIcon(ProgramIcon());
+  // A Chinese program: month and weekday names of the calendar in Chinese whatever the locale.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -74,7 +74,10 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
   ui_->mcDate->setDateRange(QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
   // The memo keeps the width of its longest chart line; the window grows around it.
   const QFontMetrics metrics(ui_->skMemo1->font());
-  ui_->skMemo1->setMinimumWidth(metrics.horizontalAdvance(QString(13, QChar(0x4E00))) + 24);
+  // The memo shows a whole chart without scrolling: its widest line and its 21 lines (header
+  // with the solar-term line, empty line, fourteen body lines).
+  ui_->skMemo1->setMinimumSize(metrics.horizontalAdvance(QString(13, QChar(0x4E00))) + 24,
+                               metrics.lineSpacing() * 21 + 16);
 
   const auto group = [this](std::vector<QAbstractButton*> buttons) {
     auto* g = new QButtonGroup(this);
@@ -96,7 +99,7 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
   SetForm();
   Connect();
 
-  resize(674, 401);
+  resize(sizeHint().expandedTo(QSize(674, 401)));
   if (const QScreen* screen = this->screen()) {
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
