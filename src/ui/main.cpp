@@ -13,6 +13,7 @@
 #include "ui/application.h"
 #include "ui/gui_bench.h"
 #include "ui/main_window.h"
+#include "ui/main_window_export.h"
 #include "ui/qt_settings_store.h"
 
 int main(int argc, char** argv) {
@@ -21,8 +22,9 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Varnel大六壬"));
   parser.addHelpOption();
-  const QCommandLineOption first_paint(QStringLiteral("report-first-paint"),
-                                       QStringLiteral("Print the time of the first paint and quit"));
+  const QCommandLineOption first_paint(
+      QStringLiteral("report-first-paint"),
+      QStringLiteral("Print the time of the first paint and quit"));
   const QCommandLineOption bench(QStringLiteral("bench-handlers"),
                                  QStringLiteral("Time every handler N times and quit"),
                                  QStringLiteral("N"));
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<dlr::ui::QtSettingsStore> store;
   if (!parser.isSet(memory)) store = std::make_unique<dlr::ui::QtSettingsStore>();
   dlr::ui::MainWindow window(store.get(), dlr::calendar::Now());
+  new dlr::ui::MainWindowExport(window);  // owned by the window
 
   if (parser.isSet(first_paint) || parser.isSet(bench)) {
     const int runs = parser.isSet(bench) ? parser.value(bench).toInt() : 0;
