@@ -7,8 +7,10 @@ set -euo pipefail
 dlr_packages_build=(cmake ninja-build g++ pkg-config zlib1g-dev libbotan-2-dev libicu-dev
   libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev libsqlite3-dev
   qt6-base-dev libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev)
-# The window tests run under a private X server and need a font with Chinese glyphs.
-dlr_packages_gui_test=(xvfb xauth fonts-noto-cjk)
+# The window tests run under a private X server and need a font with Chinese glyphs; the
+# end-to-end tests drive the program through the accessibility bus.
+dlr_packages_gui_test=(xvfb xauth fonts-noto-cjk dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  python3-gi gir1.2-atspi-2.0 python3-xlib xdotool xclip imagemagick)
 dlr_packages_fuzz=(clang-14 libclang-rt-14-dev)
 dlr_packages_tools=(liberfa-dev)
 

@@ -42,7 +42,10 @@ void TfrmQian::FormShow() {
 
 void TfrmQian::QianDown(QPushButton* stick) {
   const int branch = stick->property("branch").toInt();
-  stick->setText(QString::fromStdString(calendar::GetZhi(branch).Name));
+  const QString name = QString::fromStdString(calendar::GetZhi(branch).Name);
+  stick->setText(name);
+  // The caption is not read out under the accessible name; the description carries the lot.
+  stick->setAccessibleDescription(name);
   emit Drawn(branch);
 }
 

@@ -39,6 +39,7 @@ class QianFormTest : public QObject {
     QPushButton* stick = window.Sticks()[2];  // 子
     QTest::mousePress(stick, Qt::LeftButton);
     QCOMPARE(stick->text(), QStringLiteral("子"));
+    QCOMPARE(stick->accessibleDescription(), QStringLiteral("子"));
     QCOMPARE(drawn.count(), 1);
     QCOMPARE(drawn.at(0).at(0).toInt(), 1);
     QVERIFY(window.isVisible());
