@@ -30,7 +30,7 @@ QString ChatPasteUnavailableText(DesktopKind kind) {
 QString ChatPasteHelpText() {
   return QStringLiteral(
       "聊天室贴盘把当前六壬课逐行贴入聊天窗口的输入框：\n"
-      "1. 在本窗口选好要贴的版式（“课体”中的任一种，包括横排）。\n"
+      "1. 在“设置”页的“课体样式”中选好要贴的版式（六种都可以，包括横排和天盘横排）。\n"
       "2. 切换到聊天窗口，把光标放进输入框。\n"
       "3. 按 Ctrl+Alt+M。程序每隔“贴盘速度”设定的秒数把一行放到剪贴板，"
       "再替您按下 Ctrl+V 和 Enter，直到最后一行。\n"
