@@ -72,7 +72,10 @@ void BenchHandlers(MainWindow& window, int runs) {
       {"cbShiChenChange", [&] { m.cbShiChenChange(i % 12); }},
       {"cbJiangChange", [&] { m.cbJiangChange(i % 12); }},
       {"rbMainZhouYeClick", [&] { m.rbMainZhouYeClick(i % 2 == 0); }},
-      {"mcDateClick", [&] { m.mcDateClick({2020, 1 + i % 12, 1 + i % 28}); }},
+      {"mcDateClick",
+       [&] {
+         m.mcDateClick({2020, 1 + i % 12, 1 + i % 28});
+       }},
       {"cbGZRiChange", [&] { m.cbGZRiChange(i % 60); }},
       {"QikeWithShang", [&] { m.QikeWithShang(i % 12, i % 2 == 0); }},
       {"rgHeadClick", [&] { m.rgHeadClick(i % 2); }},

@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Varnel大六壬"));
   parser.addHelpOption();
-  const QCommandLineOption first_paint(QStringLiteral("report-first-paint"),
-                                       QStringLiteral("Print the time of the first paint and quit"));
+  const QCommandLineOption first_paint(
+      QStringLiteral("report-first-paint"),
+      QStringLiteral("Print the time of the first paint and quit"));
   const QCommandLineOption bench(QStringLiteral("bench-handlers"),
                                  QStringLiteral("Time every handler N times and quit"),
                                  QStringLiteral("N"));
