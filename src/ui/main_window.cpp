@@ -75,9 +75,9 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
   // The memo keeps the width of its longest chart line; the window grows around it.
   const QFontMetrics metrics(ui_->skMemo1->font());
   // The memo shows a whole chart without scrolling: its widest line and its 21 lines (header
-  // with the solar-term line, empty line, fourteen body lines).
+  // with the solar-term line, empty line, fifteen body lines).
   ui_->skMemo1->setMinimumSize(metrics.horizontalAdvance(QString(13, QChar(0x4E00))) + 24,
-                               metrics.lineSpacing() * 21 + 16);
+                               metrics.lineSpacing() * 22 + 16);
 
   const auto group = [this](std::vector<QAbstractButton*> buttons) {
     auto* g = new QButtonGroup(this);
@@ -329,8 +329,8 @@ void MainWindow::Refresh() {
     shown_memo_ = d.Memo;
     f.skMemo1->setPlainText(MemoText(d.Memo));
   }
-  f.lblYinli->setText(Q(d.Yinli));
-  f.lblKege->setText(Q(d.Kege));
+  if (f.lblYinli->text() != Q(d.Yinli)) f.lblYinli->setText(Q(d.Yinli));
+  if (f.lblKege->text() != Q(d.Kege)) f.lblKege->setText(Q(d.Kege));
 
   const GeneralTabState& g = model_.general_tab();
   if (!shown_general_ || !(shown_general_->mcDate == g.mcDate)) {

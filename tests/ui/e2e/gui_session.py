@@ -269,6 +269,15 @@ class GuiSession:
         self.do_action(acc, ("Press", "press", "click"))
         time.sleep(settle)
 
+    def click(self, acc, settle=0.4):
+        """Clicks the middle of the widget with the pointer. Use it for a button that opens a
+        modal dialog: the program answers an accessibility action only after the dialog ends."""
+        ext = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        x, y = ext.x + ext.width // 2, ext.y + ext.height // 2
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env=self.env, check=True)
+        time.sleep(settle)
+
     def toggle(self, acc, settle=0.3):
         self.do_action(acc, ("Toggle", "toggle", "Press", "press"))
         time.sleep(settle)
@@ -280,13 +289,16 @@ class GuiSession:
         t = acc.queryText()
         return t.getText(0, -1)
 
-    def window_id(self):
-        out = subprocess.run(["xdotool", "search", "--pid", str(self.app_proc.pid), "--onlyvisible",
-                              "--name", "."], env=self.env, capture_output=True, text=True)
-        ids = [int(x) for x in out.stdout.split()]
-        if not ids:
-            raise GuiError("no visible window of the program")
-        return ids[0]
+    def window_id(self, title=".", timeout=5):
+        """The X window id of the program's visible window whose title matches `title` (a
+        regular expression; default: any)."""
+        def look():
+            out = subprocess.run(["xdotool", "search", "--pid", str(self.app_proc.pid),
+                                  "--onlyvisible", "--name", title], env=self.env,
+                                 capture_output=True, text=True)
+            ids = [int(x) for x in out.stdout.split()]
+            return ids[0] if ids else None
+        return _wait_for(look, timeout, f"a visible window titled {title!r}")
 
     def focus_window(self, wid=None):
         wid = wid or self.window_id()
@@ -332,9 +344,13 @@ class GuiSession:
             raise GuiError("the program did not end after its window was closed") from e
         return self.app_proc.returncode
 
-    def screenshot(self, path, wid=None):
-        """Writes a PNG of the window `wid` (default: the whole screen)."""
-        target = str(wid) if wid else "root"
-        subprocess.run(["import", "-window", target, path], env=self.env, check=True,
-                       capture_output=True)
+    def screenshot(self, path, acc=None):
+        """Writes a PNG of the screen, or of the part of it that the accessible `acc` (a window,
+        a dialog or any widget) covers. Cropping the screen shows what a user sees, also where
+        windows overlap."""
+        argv = ["import", "-window", "root"]
+        if acc is not None:
+            e = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+            argv += ["-crop", f"{e.width}x{e.height}+{e.x}+{e.y}", "+repage"]
+        subprocess.run(argv + [path], env=self.env, check=True, capture_output=True)
         return path
