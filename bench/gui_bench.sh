@@ -38,7 +38,8 @@ median=$(sed -n "$(( (starts + 1) / 2 ))p" <<<"$sorted")
 worst=$(tail -1 <<<"$sorted")
 echo "  median $median ms, worst $worst ms (target < 300 ms)"
 
-echo "handlers, recast and redraw ($runs runs each; mean and worst, µs; target < 5000 µs):"
+echo "handlers, recast and redraw ($runs runs each; mean, worst, and mean of the logic alone;"
+echo "µs; target < 5000 µs):"
 "$gui" --memory-settings --bench-handlers "$runs" | awk '
-  /^handler/ { printf "  %-22s %8.1f %8.1f\n", $2, $3, $4 }
+  /^handler/ { printf "  %-22s %8.1f %8.1f %8.1f\n", $2, $3, $4, $5 }
   /^peak-rss-kb/ { printf "peak resident memory: %.1f MiB\n", $2 / 1024 }'
