@@ -112,8 +112,11 @@ class GuiSession:
             for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
                 os.environ[key] = self.env[key]
             time.sleep(0.3)
+            # Files, not pipes: a long report at exit (a sanitizer's) must never block the program.
+            self.app_log = os.path.join(self.tmp, "program.log")
+            self._app_log_file = open(self.app_log, "w")
             self.app_proc = self._spawn("program", [self.program] + self.args,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=self._app_log_file, stderr=subprocess.STDOUT)
             self.app()
         except BaseException:
             self.stop()
@@ -176,9 +179,20 @@ class GuiSession:
                 if stream:
                     stream.close()
         self.procs = []
+        if getattr(self, "_app_log_file", None):
+            self._app_log_file.close()
+            self._app_log_file = None
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
             self.tmp = None
+
+    def program_output(self):
+        """What the program wrote to its standard output and error so far."""
+        try:
+            with open(self.app_log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except (OSError, AttributeError):
+            return ""
 
     # ---- AT-SPI ----
 
@@ -193,7 +207,7 @@ class GuiSession:
         def look():
             if self.app_proc.poll() is not None:
                 raise GuiError(f"program ended with status {self.app_proc.returncode}: "
-                               f"{self.app_proc.stderr.read()}")
+                               f"{self.program_output()}")
             desktop = self.atspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
                 a = desktop.getChildAtIndex(i)
@@ -323,10 +337,8 @@ class GuiSession:
         time.sleep(settle)
         return combo.name
 
-    def close_window(self, wid=None, timeout=10):
-        """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
+    def _send_delete(self, wid):
         from Xlib import X, display as xdisplay, protocol  # noqa: PLC0415
-        wid = wid or self.window_id()
         d = xdisplay.Display(self.env["DISPLAY"])
         try:
             win = d.create_resource_object("window", wid)
@@ -338,10 +350,25 @@ class GuiSession:
             d.flush()
         finally:
             d.close()
+
+    def close_window(self, wid=None, timeout=60):
+        """Asks the window to close as a window manager does (WM_DELETE_WINDOW) and waits for
+        the program to end; returns its exit status. The request is repeated once if the
+        program is still there after a while (a busy program may be in a nested event loop)."""
+        wid = wid or self.window_id()
+        self._send_delete(wid)
         try:
-            self.app_proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired as e:
-            raise GuiError("the program did not end after its window was closed") from e
+            self.app_proc.wait(timeout=min(15, timeout))
+        except subprocess.TimeoutExpired:
+            try:
+                self._send_delete(wid)
+            except Exception:  # noqa: BLE001 - the window may be gone already
+                pass
+            try:
+                self.app_proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired as e:
+                raise GuiError("the program did not end after its window was closed: "
+                               + self.program_output()[-4000:]) from e
         return self.app_proc.returncode
 
     def screenshot(self, path, acc=None):

@@ -71,8 +71,11 @@ def main():
                       normalise(shown) == normalise(expected),
                       f"\n--- memo\n{shown}\n--- dlr cast\n{expected}")
 
-            status = s.close_window()
-            check("closing the window ends the program", status == 0, str(status))
+            if args.shots:
+                s.screenshot(os.path.join(args.shots, "e2e-before-close.png"))
+            status = s.close_window(s.window_id("Varnel"))
+            check("closing the window ends the program", status == 0,
+                  f"{status}\n{s.program_output()[-6000:]}")
             conf = os.path.join(s.config_home, "qvrn", "dlr.conf")
             stored = open(conf, encoding="utf-8").read() if os.path.exists(conf) else ""
             check("the layout is stored", "StyleBodyID=3" in stored, stored)

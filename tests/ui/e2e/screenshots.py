@@ -46,7 +46,7 @@ def main():
         shot(s, "exact-time-dialog.png", dialog)
         s.screenshot(os.path.join(args.out, "screen-with-dialog.png"))
         s.click(s.find("push button", "取消", root=dialog))
-        s.close_window()
+        s.close_window(s.window_id("Varnel"))
     return 0
 
 
