@@ -1,5 +1,6 @@
 #include "ui/gui_bench.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -64,7 +65,6 @@ void ReportFirstPaint() {
 
 void BenchHandlers(MainWindow& window, int runs) {
   MainWindowModel& m = window.model();
-  QWidget* memo = window.form().skMemo1->viewport();
   int i = 0;
   const std::vector<std::pair<std::string, std::function<void()>>> handlers = {
       {"cbYearChange", [&] { m.cbYearChange(100 + i % 20); }},
@@ -72,7 +72,10 @@ void BenchHandlers(MainWindow& window, int runs) {
       {"cbShiChenChange", [&] { m.cbShiChenChange(i % 12); }},
       {"cbJiangChange", [&] { m.cbJiangChange(i % 12); }},
       {"rbMainZhouYeClick", [&] { m.rbMainZhouYeClick(i % 2 == 0); }},
-      {"mcDateClick", [&] { m.mcDateClick({2020, 1 + i % 12, 1 + i % 28}); }},
+      {"mcDateClick",
+       [&] {
+         m.mcDateClick({2020, 1 + i % 12, 1 + i % 28});
+       }},
       {"cbGZRiChange", [&] { m.cbGZRiChange(i % 60); }},
       {"QikeWithShang", [&] { m.QikeWithShang(i % 12, i % 2 == 0); }},
       {"rgHeadClick", [&] { m.rgHeadClick(i % 2); }},
@@ -81,17 +84,27 @@ void BenchHandlers(MainWindow& window, int runs) {
   for (const auto& [name, handler] : handlers) {
     double total = 0;
     double worst = 0;
+    // The logic alone, for comparison: what the handler costs without the widgets.
+    double logic = 0;
+    for (i = 0; i < runs; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      handler();
+      logic += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                   .count();
+    }
     for (i = 0; i < runs; ++i) {
       const auto start = std::chrono::steady_clock::now();
       window.Run(handler);
-      memo->repaint();
+      // Everything the change set off: layout, and the paint of every widget it touched.
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       const double us =
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
               .count();
       total += us;
       worst = std::max(worst, us);
     }
-    std::printf("handler %s %.1f %.1f\n", name.c_str(), total / runs, worst);
+    std::printf("handler %s %.1f %.1f %.1f\n", name.c_str(), total / runs, worst, logic / runs);
   }
   std::printf("peak-rss-kb %ld\n", PeakRssKb());
   std::fflush(stdout);

@@ -13,8 +13,9 @@ class MainWindow;
 void WatchFirstPaint(MainWindow& window, std::function<void()> then);
 // Prints "first-paint <nanoseconds since the epoch>".
 void ReportFirstPaint();
-// Runs each handler `runs` times with a synchronous repaint; prints "handler <name> <mean µs>
-// <max µs>" and "peak-rss-kb <n>".
+// Runs each handler `runs` times and lets the window lay out and paint
+// what changed; prints "handler <name> <mean µs>
+// <max µs> <mean µs of the logic alone>" and "peak-rss-kb <n>".
 void BenchHandlers(MainWindow& window, int runs);
 
 }  // namespace dlr::ui

@@ -75,9 +75,9 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
   // The memo keeps the width of its longest chart line; the window grows around it.
   const QFontMetrics metrics(ui_->skMemo1->font());
   // The memo shows a whole chart without scrolling: its widest line and its 21 lines (header
-  // with the solar-term line, empty line, fourteen body lines).
+  // with the solar-term line, empty line, fifteen body lines).
   ui_->skMemo1->setMinimumSize(metrics.horizontalAdvance(QString(13, QChar(0x4E00))) + 24,
-                               metrics.lineSpacing() * 21 + 16);
+                               metrics.lineSpacing() * 22 + 16);
 
   const auto group = [this](std::vector<QAbstractButton*> buttons) {
     auto* g = new QButtonGroup(this);
@@ -85,8 +85,8 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
     return g;
   };
   rgHead_ = group({ui_->rbHead0, ui_->rbHead1});
-  rgBody_ = group({ui_->rbBody0, ui_->rbBody1, ui_->rbBody2, ui_->rbBody3, ui_->rbBody4,
-                   ui_->rbBody5});
+  rgBody_ =
+      group({ui_->rbBody0, ui_->rbBody1, ui_->rbBody2, ui_->rbBody3, ui_->rbBody4, ui_->rbBody5});
   rgShehai_ = group({ui_->rbShehai0, ui_->rbShehai1});
   rgGuiren_ = group({ui_->rbGuiren0, ui_->rbGuiren1});
   // Captions name the groups for assistive tools; the radio buttons carry their own captions.
@@ -112,7 +112,8 @@ MainWindow::~MainWindow() = default;
 QFont MainWindow::ChartFont() {
   QFont font;
   font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("SimSun"),
-                    QStringLiteral("宋体"), QStringLiteral("NSimSun"), QStringLiteral("monospace")});
+                    QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+                    QStringLiteral("monospace")});
   font.setStyleHint(QFont::TypeWriter);
   font.setPixelSize(14);
   return font;
@@ -181,9 +182,8 @@ void MainWindow::SetForm() {
 }
 
 void MainWindow::ConnectCombo(QComboBox* combo, const std::function<void(int)>& handler) {
-  connect(combo, &QComboBox::activated, this, [this, handler](int index) {
-    Run([&handler, index] { handler(index); });
-  });
+  connect(combo, &QComboBox::activated, this,
+          [this, handler](int index) { Run([&handler, index] { handler(index); }); });
   if (QLineEdit* edit = combo->lineEdit()) {
     // Text matching no item: the combo itself does nothing with it; the handler gets -1.
     connect(edit, &QLineEdit::returnPressed, this, [this, combo, handler] {
@@ -240,8 +240,8 @@ void MainWindow::Connect() {
   const auto birthday = [this, m, f] {
     Run([m, f] {
       m->setBirthday(f->rbNan->isChecked(), f->cbBirthdayYear->currentText().toStdString(),
-                    f->cbBirthdayMonth->currentText().toStdString(),
-                    f->cbBirthdayDay->currentText().toStdString());
+                     f->cbBirthdayMonth->currentText().toStdString(),
+                     f->cbBirthdayDay->currentText().toStdString());
     });
   };
   connect(f->rbNan, &QRadioButton::toggled, this, [birthday](bool on) {
@@ -257,7 +257,7 @@ void MainWindow::Connect() {
   const auto natal_pick = [this, m, f] {
     Run([m, f] {
       m->cbXingNianChange(f->cbBenMing->currentText().toStdString(),
-                         f->cbXingNian->currentText().toStdString());
+                          f->cbXingNian->currentText().toStdString());
     });
   };
   connect(f->cbBenMing, &QComboBox::activated, this, natal_pick);
@@ -270,9 +270,8 @@ void MainWindow::Connect() {
     });
   };
   on_pick(rgHead_, [m](int i) { m->rgHeadClick(i); });
-  on_pick(rgBody_, [this, m](int i) {
-    m->rgBodyClick(i, ui_->pcMain->currentIndex() == kSettingsPage);
-  });
+  on_pick(rgBody_,
+          [this, m](int i) { m->rgBodyClick(i, ui_->pcMain->currentIndex() == kSettingsPage); });
   on_pick(rgShehai_, [m](int i) { m->rgShehaiClick(i); });
   on_pick(rgGuiren_, [m](int i) { m->rgGuirenClick(i); });
   for (int n = 1; n <= 12; ++n) {
@@ -330,8 +329,8 @@ void MainWindow::Refresh() {
     shown_memo_ = d.Memo;
     f.skMemo1->setPlainText(MemoText(d.Memo));
   }
-  f.lblYinli->setText(Q(d.Yinli));
-  f.lblKege->setText(Q(d.Kege));
+  if (f.lblYinli->text() != Q(d.Yinli)) f.lblYinli->setText(Q(d.Yinli));
+  if (f.lblKege->text() != Q(d.Kege)) f.lblKege->setText(Q(d.Kege));
 
   const GeneralTabState& g = model_.general_tab();
   if (!shown_general_ || !(shown_general_->mcDate == g.mcDate)) {
@@ -378,8 +377,10 @@ void MainWindow::Refresh() {
     if (c->currentText() == q) return;
     const QSignalBlocker b(c);
     const int i = c->findText(q);
-    if (i >= 0) c->setCurrentIndex(i);
-    else c->setCurrentText(q);
+    if (i >= 0)
+      c->setCurrentIndex(i);
+    else
+      c->setCurrentText(q);
   };
   if (!shown_natal_ || shown_natal_->rbNan != n.rbNan) {
     const QSignalBlocker b1(f.rbNan);

@@ -34,7 +34,8 @@ std::size_t Utf8Length(unsigned char lead) {
 std::vector<std::string> SplitCharacters(std::string_view text) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+    const std::size_t n =
+        std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
     out.emplace_back(text.substr(i, n));
     i += n;
   }
@@ -120,7 +121,8 @@ std::string MainWindowModel::BuildKeText(int Layout) const {
 void MainWindowModel::ShowKeText() {
   display_.MainZhou = DlrKe_.ZhouYe();
   const int layout = engine::MemoLayout(settings_.StyleBodyID);
-  display_.Memo = engine::ChartTextWithJieqi(DlrKe_, layout, text_options(), settings_.DisplayJieqi);
+  display_.Memo =
+      engine::ChartTextWithJieqi(DlrKe_, layout, text_options(), settings_.DisplayJieqi);
   display_.Next = engine::FindNextJieqi(DlrKe_);
   display_.Yinli = engine::YinliText(DlrKe_, display_.Next);
   display_.Kege = DlrKe_.KegeNameZhu();

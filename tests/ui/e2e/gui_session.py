@@ -112,8 +112,11 @@ class GuiSession:
             for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
                 os.environ[key] = self.env[key]
             time.sleep(0.3)
+            # Files, not pipes: a long report at exit (a sanitizer's) must never block the program.
+            self.app_log = os.path.join(self.tmp, "program.log")
+            self._app_log_file = open(self.app_log, "w")
             self.app_proc = self._spawn("program", [self.program] + self.args,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=self._app_log_file, stderr=subprocess.STDOUT)
             self.app()
         except BaseException:
             self.stop()
@@ -176,9 +179,20 @@ class GuiSession:
                 if stream:
                     stream.close()
         self.procs = []
+        if getattr(self, "_app_log_file", None):
+            self._app_log_file.close()
+            self._app_log_file = None
         if self.tmp:
             shutil.rmtree(self.tmp, ignore_errors=True)
             self.tmp = None
+
+    def program_output(self):
+        """What the program wrote to its standard output and error so far."""
+        try:
+            with open(self.app_log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except (OSError, AttributeError):
+            return ""
 
     # ---- AT-SPI ----
 
@@ -193,7 +207,7 @@ class GuiSession:
         def look():
             if self.app_proc.poll() is not None:
                 raise GuiError(f"program ended with status {self.app_proc.returncode}: "
-                               f"{self.app_proc.stderr.read()}")
+                               f"{self.program_output()}")
             desktop = self.atspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
                 a = desktop.getChildAtIndex(i)
@@ -269,6 +283,15 @@ class GuiSession:
         self.do_action(acc, ("Press", "press", "click"))
         time.sleep(settle)
 
+    def click(self, acc, settle=0.4):
+        """Clicks the middle of the widget with the pointer. Use it for a button that opens a
+        modal dialog: the program answers an accessibility action only after the dialog ends."""
+        ext = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        x, y = ext.x + ext.width // 2, ext.y + ext.height // 2
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env=self.env, check=True)
+        time.sleep(settle)
+
     def toggle(self, acc, settle=0.3):
         self.do_action(acc, ("Toggle", "toggle", "Press", "press"))
         time.sleep(settle)
@@ -280,13 +303,16 @@ class GuiSession:
         t = acc.queryText()
         return t.getText(0, -1)
 
-    def window_id(self):
-        out = subprocess.run(["xdotool", "search", "--pid", str(self.app_proc.pid), "--onlyvisible",
-                              "--name", "."], env=self.env, capture_output=True, text=True)
-        ids = [int(x) for x in out.stdout.split()]
-        if not ids:
-            raise GuiError("no visible window of the program")
-        return ids[0]
+    def window_id(self, title=".", timeout=5):
+        """The X window id of the program's visible window whose title matches `title` (a
+        regular expression; default: any)."""
+        def look():
+            out = subprocess.run(["xdotool", "search", "--pid", str(self.app_proc.pid),
+                                  "--onlyvisible", "--name", title], env=self.env,
+                                 capture_output=True, text=True)
+            ids = [int(x) for x in out.stdout.split()]
+            return ids[0] if ids else None
+        return _wait_for(look, timeout, f"a visible window titled {title!r}")
 
     def focus_window(self, wid=None):
         wid = wid or self.window_id()
@@ -311,10 +337,8 @@ class GuiSession:
         time.sleep(settle)
         return combo.name
 
-    def close_window(self, wid=None, timeout=10):
-        """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
+    def _send_delete(self, wid):
         from Xlib import X, display as xdisplay, protocol  # noqa: PLC0415
-        wid = wid or self.window_id()
         d = xdisplay.Display(self.env["DISPLAY"])
         try:
             win = d.create_resource_object("window", wid)
@@ -326,15 +350,34 @@ class GuiSession:
             d.flush()
         finally:
             d.close()
+
+    def close_window(self, wid=None, timeout=60):
+        """Asks the window to close as a window manager does (WM_DELETE_WINDOW) and waits for
+        the program to end; returns its exit status. The request is repeated once if the
+        program is still there after a while (a busy program may be in a nested event loop)."""
+        wid = wid or self.window_id()
+        self._send_delete(wid)
         try:
-            self.app_proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired as e:
-            raise GuiError("the program did not end after its window was closed") from e
+            self.app_proc.wait(timeout=min(15, timeout))
+        except subprocess.TimeoutExpired:
+            try:
+                self._send_delete(wid)
+            except Exception:  # noqa: BLE001 - the window may be gone already
+                pass
+            try:
+                self.app_proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired as e:
+                raise GuiError("the program did not end after its window was closed: "
+                               + self.program_output()[-4000:]) from e
         return self.app_proc.returncode
 
-    def screenshot(self, path, wid=None):
-        """Writes a PNG of the window `wid` (default: the whole screen)."""
-        target = str(wid) if wid else "root"
-        subprocess.run(["import", "-window", target, path], env=self.env, check=True,
-                       capture_output=True)
+    def screenshot(self, path, acc=None):
+        """Writes a PNG of the screen, or of the part of it that the accessible `acc` (a window,
+        a dialog or any widget) covers. Cropping the screen shows what a user sees, also where
+        windows overlap."""
+        argv = ["import", "-window", "root"]
+        if acc is not None:
+            e = acc.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+            argv += ["-crop", f"{e.width}x{e.height}+{e.x}+{e.y}", "+repage"]
+        subprocess.run(argv + [path], env=self.env, check=True, capture_output=True)
         return path
