@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "ui/main_window.h"
 #include "ui/model/copy_text.h"
 #include "ui/model/lot.h"
+#include "ui/platform/desktop_session.h"
 #include "ui/qian_form.h"
 #include "ui/shensha_form.h"
 #include "ui_main_window.h"
@@ -109,6 +111,13 @@ class MainWindowExportTest : public QObject {
     for (const std::string& line : readings::BuildShenShaList(window_->chart(), std::nullopt))
       expected << QString::fromStdString(line);
     QCOMPARE(text, expected.join(QLatin1Char('\n')));
+  }
+
+  void withoutAGlobalHotKeyTheSettingsPageSaysWhy() {
+    // The offscreen platform has no global keyboard, as a Wayland session has none.
+    auto* label = Form().gbChatSpeed->findChild<QLabel*>(QStringLiteral("lblHotKey"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), ChatPasteUnavailableText(DesktopKind::kOther));
   }
 
   void theHelpExplainsThePaste() {
