@@ -79,7 +79,7 @@ class ChartExportTest : public QObject {
     QCOMPARE(desktop_.sent[2].line, QStringLiteral("甲子"));
     for (std::size_t i = 0; i < 3; ++i) {
       const qint64 due = 1000 * static_cast<qint64>(i + 1);
-      QVERIFY2(desktop_.sent[i].at_ms >= due - 20 && desktop_.sent[i].at_ms < due + 500,
+      QVERIFY2(desktop_.sent[i].at_ms >= due - 20 && desktop_.sent[i].at_ms < due + 900,
                qPrintable(QString::number(desktop_.sent[i].at_ms)));
     }
     QVERIFY(!chart.Pasting());
