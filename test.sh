@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/install-deps.sh
-dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}"
+dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_gui_test[@]}" \
+  "${dlr_packages_fuzz[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, and only those that are missing, so a
 # second run costs one dpkg query. Sourced by run.sh and test.sh; usable on its own as
-#   scripts/install-deps.sh [build|test|fuzz|tools|all]
+#   scripts/install-deps.sh [build|test|gui-test|fuzz|tools|all]
 set -euo pipefail
 
 dlr_packages_build=(cmake ninja-build g++ pkg-config zlib1g-dev libbotan-2-dev libicu-dev
-  libcli11-dev nlohmann-json3-dev rapidjson-dev libgtest-dev libbenchmark-dev libsqlite3-dev)
+  libcli11-dev nlohmann-json3-dev rapidjson-dev libgtest-dev libbenchmark-dev libsqlite3-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-cjk libxcb1-dev libxcb-xtest0-dev
+  libxcb-keysyms1-dev)
+# What the desktop program's tests, end-to-end tests, screenshots and packaging checks need: a
+# virtual display (xvfb-run needs xauth), a private D-Bus session with the accessibility bus, and
+# the tools that drive them.
+dlr_packages_gui_test=(xvfb xauth dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi python3-gi
+  gir1.2-atspi-2.0 python3-xlib xdotool xclip imagemagick desktop-file-utils)
 dlr_packages_fuzz=(clang-14 libclang-rt-14-dev)
 dlr_packages_tools=(liberfa-dev)
 
@@ -43,11 +50,13 @@ dlr_ensure_packages() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-build}" in
     build) dlr_ensure_packages "${dlr_packages_build[@]}" ;;
-    test) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}" ;;
+    test) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_gui_test[@]}" \
+      "${dlr_packages_fuzz[@]}" ;;
+    gui-test) dlr_ensure_packages "${dlr_packages_gui_test[@]}" ;;
     fuzz) dlr_ensure_packages "${dlr_packages_fuzz[@]}" ;;
     tools) dlr_ensure_packages "${dlr_packages_tools[@]}" ;;
-    all) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_fuzz[@]}" \
-      "${dlr_packages_tools[@]}" ;;
-    *) echo "usage: $0 [build|test|fuzz|tools|all]" >&2; exit 2 ;;
+    all) dlr_ensure_packages "${dlr_packages_build[@]}" "${dlr_packages_gui_test[@]}" \
+      "${dlr_packages_fuzz[@]}" "${dlr_packages_tools[@]}" ;;
+    *) echo "usage: $0 [build|test|gui-test|fuzz|tools|all]" >&2; exit 2 ;;
   esac
 fi

@@ -1,0 +1,70 @@
+// dlr-gui: the desktop program. Without options it opens the main window on the chart of the
+// present moment. Options for measuring it (bench/gui_bench.sh):
+//   --report-first-paint   print "first-paint <ns since the epoch>" when the chart is first
+//                          painted, then quit
+//   --bench-handlers N     after the first paint, run each control handler N times (cast and
+//                          redraw), print the times and the peak resident memory, then quit
+//   --memory-settings      keep the settings in memory: read none, write none
+//   --at MOMENT            open on MOMENT (YYYY-MM-DDTHH:MM, China Standard Time) instead of now
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "calendar/date_time.h"
+#include "ui/application.h"
+#include "ui/gui_bench.h"
+#include "ui/main_window.h"
+#include "ui/main_window_export.h"
+#include "ui/qt_settings_store.h"
+
+int main(int argc, char** argv) {
+  dlr::ui::Application app(argc, argv);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Varnel大六壬"));
+  parser.addHelpOption();
+  const QCommandLineOption first_paint(
+      QStringLiteral("report-first-paint"),
+      QStringLiteral("Print the time of the first paint and quit"));
+  const QCommandLineOption bench(QStringLiteral("bench-handlers"),
+                                 QStringLiteral("Time every handler N times and quit"),
+                                 QStringLiteral("N"));
+  const QCommandLineOption memory(QStringLiteral("memory-settings"),
+                                  QStringLiteral("Neither read nor write the stored settings"));
+  const QCommandLineOption at(QStringLiteral("at"),
+                              QStringLiteral("Open on this moment (YYYY-MM-DDTHH:MM) instead of now"),
+                              QStringLiteral("MOMENT"));
+  parser.addOptions({first_paint, bench, memory, at});
+  parser.process(app);
+
+  dlr::calendar::TDateTime now = dlr::calendar::Now();
+  if (parser.isSet(at)) {
+    try {
+      now = dlr::calendar::ParseIsoMoment(parser.value(at).toStdString());
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "dlr-gui: --at: %s\n", e.what());
+      return 2;
+    }
+  }
+
+  std::unique_ptr<dlr::ui::QtSettingsStore> store;
+  if (!parser.isSet(memory)) store = std::make_unique<dlr::ui::QtSettingsStore>();
+  dlr::ui::MainWindow window(store.get(), now);
+  new dlr::ui::MainWindowExport(window);  // owned by the window
+
+  if (parser.isSet(first_paint) || parser.isSet(bench)) {
+    const int runs = parser.isSet(bench) ? parser.value(bench).toInt() : 0;
+    dlr::ui::WatchFirstPaint(window, [&window, runs] {
+      dlr::ui::ReportFirstPaint();
+      // Outside the paint event: the handlers repaint.
+      QTimer::singleShot(0, qApp, [&window, runs] {
+        if (runs > 0) dlr::ui::BenchHandlers(window, runs);
+        QCoreApplication::quit();
+      });
+    });
+  }
+  window.show();
+  return app.exec();
+}
