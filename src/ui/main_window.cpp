@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
@@ -176,6 +177,9 @@ void MainWindow::SetForm() {
   ui_->cbDisplaySizhuYMDH->setChecked(e.DisplaySizhuYMDH);
   for (int n = 1; n <= 12; ++n) {
     auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox%1").arg(n));
+    // The boxes have no labels: a screen reader hears which general each one names.
+    combo->setAccessibleDescription(
+        QStringLiteral("%1的名称").arg(Q(std::string(kJiangNameChoices[n][0]))));
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->findText(Q(e.JiangName[static_cast<std::size_t>(n)])));
   }
@@ -415,6 +419,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   Run([this] { model_.FormClose(); });
   QMainWindow::closeEvent(event);
+  // Closing the main window ends the program, whatever other window (a pop-up, a tool window
+  // of another part) is still up.
+  if (event->isAccepted()) QCoreApplication::quit();
 }
 
 }  // namespace dlr::ui
