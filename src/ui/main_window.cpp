@@ -80,6 +80,18 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
   ui_->skMemo1->setMinimumSize(metrics.horizontalAdvance(QString(13, QChar(0x4E00))) + 24,
                                metrics.lineSpacing() * 22 + 16);
 
+  // The two lines rewritten at every cast keep a fixed size, so that a new text repaints the
+  // label alone instead of laying out the whole window again. Both sizes hold their longest
+  // text: a lunar date with a leap month and a solar term; the two course names.
+  const QFontMetrics label_metrics(ui_->lblYinli->font());
+  ui_->lblYinli->setFixedSize(label_metrics.horizontalAdvance(QString(24, QChar(0x4E00))),
+                              label_metrics.height());
+  ui_->lblKege->setFixedSize(ui_->skMemo1->minimumWidth(), label_metrics.height());
+  // Likewise the calendar: turning to another month or year changes the texts of its navigation
+  // bar. Its size leaves room for the widest month name and roomy day cells.
+  const int line = label_metrics.height();
+  ui_->mcDate->setFixedSize(ui_->mcDate->sizeHint() + QSize(2 * line, 6 * line));
+
   const auto group = [this](std::vector<QAbstractButton*> buttons) {
     auto* g = new QButtonGroup(this);
     for (std::size_t i = 0; i < buttons.size(); ++i) g->addButton(buttons[i], static_cast<int>(i));
