@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
                                  QStringLiteral("N"));
   const QCommandLineOption memory(QStringLiteral("memory-settings"),
                                   QStringLiteral("Neither read nor write the stored settings"));
-  const QCommandLineOption at(QStringLiteral("at"),
-                              QStringLiteral("Open on this moment (YYYY-MM-DDTHH:MM) instead of now"),
-                              QStringLiteral("MOMENT"));
+  const QCommandLineOption at(
+      QStringLiteral("at"), QStringLiteral("Open on this moment (YYYY-MM-DDTHH:MM) instead of now"),
+      QStringLiteral("MOMENT"));
   parser.addOptions({first_paint, bench, memory, at});
   parser.process(app);
 
