@@ -1,8 +1,5 @@
 #include "cli/db_command.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <botan/base64.h>
 
 #include <charconv>
@@ -15,9 +12,11 @@
 #include <optional>
 #include <sstream>
 
+#include "base/ascii.h"
+#include "base/gbk_codec.h"
+#include "platform/terminal.h"
 #include "tablestore/database_error.h"
 #include "tablestore/field_type.h"
-#include "tablestore/gbk_codec.h"
 #include "tablestore/store_check.h"
 #include "tablestore/store_date.h"
 #include "tablestore/store_file_io.h"
@@ -26,9 +25,9 @@
 namespace dlr::cli {
 namespace {
 
+using base::GbkCodec;
 using store::DatabaseError;
 using store::FormatMessage;
-using store::GbkCodec;
 using store::TFieldDef;
 using store::TFieldType;
 using store::TFieldValue;
@@ -98,27 +97,13 @@ struct ReadOptions {
 
 // ---- Opening -------------------------------------------------------------------------------
 
-bool StdinIsTerminal() {
-  return ::isatty(STDIN_FILENO) != 0;
-}
-
 // Asks for the password on the terminal without echo; nothing when the user ends the input
 // (Ctrl-D), which cancels. Only called when standard input is a terminal: a script would hang,
 // or read its data as a password.
 std::optional<std::string> AskPassword(const std::string& file) {
   std::cerr << "Password for " << file << ": " << std::flush;
-  termios saved{};
-  const bool restore = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (restore) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  std::string password;
-  const bool read = static_cast<bool>(std::getline(std::cin, password));
-  if (restore) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  auto password = platform::ReadLineWithoutEcho(std::cin);
   std::cerr << '\n';
-  if (!read) return std::nullopt;
   return password;
 }
 
@@ -130,7 +115,7 @@ void OpenForReading(TStoreFileIO& io, const ReadOptions& o) {
   io.Open(o.file, params);
   if (!io.DBOptions().Encrypt) return;
   std::optional<std::string> password = o.password;
-  if (!password && StdinIsTerminal()) {
+  if (!password && platform::StdinIsTerminal()) {
     password = AskPassword(o.file);
     if (!password) throw store::OperationCancelled();
   }
@@ -145,7 +130,7 @@ void PrepareSession(store::TStoreSession& session, const ReadOptions& o, bool re
   db.SetStartOffset(o.offset);
   if (o.password)
     db.SetPassword(*o.password);
-  else if (StdinIsTerminal())
+  else if (platform::StdinIsTerminal())
     session.SetPasswordCallback([](const std::string& file) { return AskPassword(file); });
 }
 
@@ -181,7 +166,7 @@ std::vector<store::TRecordRef> VisibleRecords(store::TStoreTable& t) {
 
 // ---- Values --------------------------------------------------------------------------------
 
-std::string TextOf(GbkCodec& codec, const TFieldValue& v, bool up_to_nul) {
+std::string TextOf(base::GbkCodec& codec, const TFieldValue& v, bool up_to_nul) {
   const auto* p = reinterpret_cast<const char*>(v.data());
   std::size_t n = v.size();
   if (up_to_nul) n = static_cast<std::size_t>(std::find(p, p + n, '\0') - p);
@@ -220,7 +205,7 @@ Json FloatJson(double v) {
   return v;
 }
 
-Json ValueJson(GbkCodec& codec, const TFieldDef& f, const TFieldValue& v) {
+Json ValueJson(base::GbkCodec& codec, const TFieldDef& f, const TFieldValue& v) {
   // Text and binary blobs, dates and times as their text forms; numbers and booleans as JSON's.
   switch (f.Type) {
     case TFieldType::ftSmallint:
@@ -321,11 +306,7 @@ Json IndexOptionsJson(std::uint8_t options) {
 
 std::string CanonicalCipher(const std::string& name) {
   for (const char* known : {"Blowfish", "Twofish", "Gost"}) {
-    std::string lower_known(known);
-    std::string lower_name(name);
-    for (auto* s : {&lower_known, &lower_name})
-      for (auto& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower_known == lower_name) return known;
+    if (base::EqualsIgnoringAsciiCase(known, name)) return known;
   }
   return name;
 }
@@ -405,7 +386,7 @@ void RunCreateIndex(const CreateIndexOptions& o) {
 }
 
 Json InfoJson(TStoreFileIO& io) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   const auto& o = io.DBOptions();
   Json info;
   info["version"] = io.ReadDBVersion();
@@ -505,7 +486,7 @@ void RunDump(const ReadOptions& o) {
   store::TStoreTable t(session);
   OpenTable(t, o);
   const auto& fields = t.TableIO().FieldDefs();
-  GbkCodec codec;
+  base::GbkCodec codec;
   if (!o.json) {
     std::string header;
     for (const auto& f : fields) header += (header.empty() ? "" : "\t") + ValueText(f.Name);
@@ -583,7 +564,7 @@ void RunUpdate(const ReadOptions& o) {
   store::TStoreTable t(session);
   OpenTable(t, o);
   // Every assignment is checked before the first record changes.
-  GbkCodec codec;
+  base::GbkCodec codec;
   std::vector<std::pair<int, std::string>> sets;
   for (const auto& set : o.sets) {
     const auto eq = set.find('=');

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "tablestore/compression.h"
 #include "tablestore/encryption.h"
 
@@ -11,9 +12,7 @@ namespace {
 
 // Algorithm names are ASCII, so ASCII folding is all the comparison needs.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+  return base::EqualsIgnoringAsciiCase(a, b);
 }
 
 template <class Entry>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "base/gbk_codec.h"
 #include "tablestore/database_error.h"
-#include "tablestore/gbk_codec.h"
 
 namespace dlr::store {
 
@@ -67,7 +67,7 @@ void TEncryptMgr::SetMode(TEncryptMode mode) {
 
 void TEncryptMgr::InitKey(std::string_view password_utf8) {
   auto& algo = Current();
-  GbkCodec codec;
+  base::GbkCodec codec;
   algo.InitKey(codec.FromUtf8(password_utf8));
 }
 

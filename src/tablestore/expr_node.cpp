@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/ascii.h"
 #include "tablestore/collation.h"
 #include "tablestore/database_error.h"
 #include "tablestore/store_date.h"
@@ -288,8 +289,7 @@ class Evaluator {
         const bool upper = n.function == TStoreFunction::tfUpper;
         // Only the Latin letters change; bytes of multi-byte characters are all above 127.
         for (char& c : out) {
-          if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-          if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+          c = upper ? base::AsciiUpper(c) : base::AsciiLower(c);
         }
         return n.value;
       }

@@ -1,5 +1,7 @@
 #include "tablestore/field_type.h"
 
+#include "base/ascii.h"
+
 #include <array>
 #include <utility>
 
@@ -26,15 +28,6 @@ constexpr std::array<std::pair<TFieldType, std::string_view>, 17> kNames = {{
     {TFieldType::ftLargeint, "Largeint"},
 }};
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view FieldTypeName(TFieldType t) {
@@ -45,7 +38,7 @@ std::string_view FieldTypeName(TFieldType t) {
 
 std::optional<TFieldType> FieldTypeFromName(std::string_view name) {
   for (const auto& [type, type_name] : kNames)
-    if (EqualsIgnoreCase(type_name, name)) return type;
+    if (base::EqualsIgnoringAsciiCase(type_name, name)) return type;
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "tablestore/database_error.h"
 #include "tablestore/file_format.h"
 #include "tablestore/store_date.h"
@@ -71,12 +72,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-           };
-           return lower(x) == lower(y);
-         });
+  return base::EqualsIgnoringAsciiCase(a, b);
 }
 
 template <typename T>
@@ -117,7 +113,7 @@ TFieldValue DoubleBytes(double v) {
 
 }  // namespace
 
-void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, GbkCodec& codec,
+void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, base::GbkCodec& codec,
                       TStoreValue& out) {
   switch (type) {
     case TFieldType::ftSmallint:
@@ -159,7 +155,7 @@ void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, GbkC
 }
 
 int CompFieldData(TFieldType type, std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                  const Collation& collation, GbkCodec& codec, bool case_insensitive,
+                  const Collation& collation, base::GbkCodec& codec, bool case_insensitive,
                   bool partial) {
   TStoreValue va;
   TStoreValue vb;
@@ -168,7 +164,8 @@ int CompFieldData(TFieldType type, std::span<const std::uint8_t> a, std::span<co
   return CompFieldValues(va, vb, collation, case_insensitive, partial);
 }
 
-std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain, GbkCodec& codec) {
+std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain,
+                           base::GbkCodec& codec) {
   TStoreValue v;
   switch (type) {
     case TFieldType::ftBoolean:
@@ -214,7 +211,7 @@ std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain,
 }
 
 TFieldValue FieldValueFromText(TFieldType type, std::int32_t size, std::string_view text,
-                               GbkCodec& codec) {
+                               base::GbkCodec& codec) {
   const auto invalid = [&]() -> DatabaseError {
     const auto name = FieldTypeName(type);
     return DatabaseError("'" + std::string(text) + "' is not a valid " +
@@ -293,7 +290,7 @@ TFieldValue FieldValueFromText(TFieldType type, std::int32_t size, std::string_v
   }
   const auto gbk = codec.FromUtf8(text);
   if (HasDeclaredSize(type) && size >= 0) {
-    const auto cut = GbkCodec::TruncateAtCharBoundary(gbk, static_cast<std::size_t>(size));
+    const auto cut = base::GbkCodec::TruncateAtCharBoundary(gbk, static_cast<std::size_t>(size));
     return TFieldValue(cut.begin(), cut.end());
   }
   return TFieldValue(gbk.begin(), gbk.end());

@@ -9,7 +9,7 @@
 // A fixed string reads up to its first NUL, a blob or memo as its whole content, both converted
 // from GBK; a number shorter than its type's width reads as if padded with zeros, so malformed
 // input cannot make a read go out of bounds. Nothing here throws except std::bad_alloc. The
-// GbkCodec is the caller's and is not for concurrent use.
+// base::GbkCodec is the caller's and is not for concurrent use.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/gbk_codec.h"
 #include "tablestore/field_type.h"
-#include "tablestore/gbk_codec.h"
 #include "tablestore/store_value.h"
 
 namespace dlr::store {
@@ -31,7 +31,7 @@ using TFieldValue = std::vector<std::uint8_t>;
 
 // Stores the value of plain record bytes of a field of the given type in out (reusing its
 // string buffer). A type that has no value kind (a code no table can create) reads as text.
-void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, GbkCodec& codec,
+void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, base::GbkCodec& codec,
                       TStoreValue& out);
 
 // The text form of a field's value, as datasets give it (AsString) and the command line prints
@@ -40,7 +40,8 @@ void DecodeFieldValue(TFieldType type, std::span<const std::uint8_t> plain, GbkC
 // "2020-02-04", a time "01:02:03.004", a date-time "2020-02-04T01:02:03.004"; a date or time
 // without a calendar reading as "day:N" or "ms:N"; a binary blob (every blob type but the
 // memos) in Base64.
-std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain, GbkCodec& codec);
+std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain,
+                           base::GbkCodec& codec);
 
 // Reads a text form back into plain record bytes for a field of that type and declared size.
 // Besides the forms above it takes blanks around numbers, dates and times, "True"/"False" in any
@@ -49,13 +50,13 @@ std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain,
 // character boundary to the size. Anything else raises DatabaseError "'<text>' is not a valid
 // <type> value".
 TFieldValue FieldValueFromText(TFieldType type, std::int32_t size, std::string_view text,
-                               GbkCodec& codec);
+                               base::GbkCodec& codec);
 
 // Compares two fields' plain record bytes by the one rule of CompFieldValues: -1, 0 or 1 as a
 // sorts before, equal to or after b; with partial, strings compare on as many characters as a
 // has.
 int CompFieldData(TFieldType type, std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                  const Collation& collation, GbkCodec& codec, bool case_insensitive = false,
+                  const Collation& collation, base::GbkCodec& codec, bool case_insensitive = false,
                   bool partial = false);
 
 }  // namespace dlr::store

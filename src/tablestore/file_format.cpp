@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "tablestore/database_error.h"
 
 namespace dlr::store {
@@ -13,15 +14,11 @@ namespace dlr::store {
 namespace {
 
 std::uint64_t GetLE(std::span<const std::uint8_t> bytes, std::size_t pos, std::size_t n) {
-  assert(pos + n <= bytes.size());
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{bytes[pos + i]} << (8 * i);
-  return v;
+  return base::LoadLittleEndian(bytes, pos, n);
 }
 
 void PutLE(std::span<std::uint8_t> bytes, std::size_t pos, std::size_t n, std::uint64_t v) {
-  assert(pos + n <= bytes.size());
-  for (std::size_t i = 0; i < n; ++i) bytes[pos + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  base::StoreLittleEndian(bytes, pos, n, v);
 }
 
 // Sequential reader and writer over one structure's bytes.

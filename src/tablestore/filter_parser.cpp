@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "tablestore/database_error.h"
 #include "tablestore/filter_tokenizer.h"
 
@@ -13,15 +14,6 @@ namespace dlr::store {
 namespace {
 
 constexpr std::string_view kTypeMismatch = "Type mismatch in expression";
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 constexpr std::pair<std::string_view, TStoreFunction> kFunctions[] = {
     {"UPPER", TStoreFunction::tfUpper},
@@ -41,7 +33,7 @@ constexpr std::pair<std::string_view, TStoreFunction> kFunctions[] = {
 
 TStoreFunction FunctionNamed(std::string_view name) {
   for (const auto& [text, function] : kFunctions)
-    if (EqualsIgnoreCase(text, name)) return function;
+    if (base::EqualsIgnoringAsciiCase(text, name)) return function;
   return TStoreFunction::tfUnknown;
 }
 
@@ -85,7 +77,8 @@ class Builder {
  private:
   TExprToken Kind() const { return tokens_.token().kind; }
   bool AtKeyword(std::string_view word) const {
-    return Kind() == TExprToken::etSymbol && EqualsIgnoreCase(tokens_.token().text, word);
+    return Kind() == TExprToken::etSymbol &&
+           base::EqualsIgnoringAsciiCase(tokens_.token().text, word);
   }
   [[noreturn]] void Fail(std::string_view pattern) const {
     throw DatabaseError(FormatMessage(pattern, TFilterTokenizer::Describe(tokens_.token())));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "tablestore/database_error.h"
 
 namespace dlr::store {
@@ -17,15 +18,6 @@ bool IsDigit(char c) {
 }
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // The character at pos for an error message: the whole UTF-8 sequence, or the byte in hex when
@@ -92,9 +84,9 @@ void TFilterTokenizer::Next() {
   has_previous_ = true;
   previous_kind_ = token_.kind;
   previous_is_keyword_ =
-      token_.kind == TExprToken::etSymbol &&
-      (EqualsIgnoreCase(token_.text, "AND") || EqualsIgnoreCase(token_.text, "OR") ||
-       EqualsIgnoreCase(token_.text, "NOT"));
+      token_.kind == TExprToken::etSymbol && (base::EqualsIgnoringAsciiCase(token_.text, "AND") ||
+                                              base::EqualsIgnoringAsciiCase(token_.text, "OR") ||
+                                              base::EqualsIgnoringAsciiCase(token_.text, "NOT"));
   Read();
 }
 
@@ -214,9 +206,9 @@ void TFilterTokenizer::ReadSymbol() {
     ++pos_;
   }
   token_.text.assign(text_.substr(start, pos_ - start));
-  if (EqualsIgnoreCase(token_.text, "LIKE"))
+  if (base::EqualsIgnoringAsciiCase(token_.text, "LIKE"))
     token_.kind = TExprToken::etLIKE;
-  else if (EqualsIgnoreCase(token_.text, "IN"))
+  else if (base::EqualsIgnoringAsciiCase(token_.text, "IN"))
     token_.kind = TExprToken::etIN;
   else
     token_.kind = TExprToken::etSymbol;

@@ -12,7 +12,7 @@
 // Results are -1, 0 or 1 as the first value sorts before, equal to or after the second: the
 // "equal, then less than" test of the expression evaluator, so a NaN compares as greater than
 // everything and unequal to itself. Strings compare by the Collation, without regard to case on
-// request. A TKeyComparer borrows its Collation and GbkCodec and must not outlive them; it is
+// request. A TKeyComparer borrows its Collation and base::GbkCodec and must not outlive them; it is
 // not for concurrent use (the codec and its scratch values are not). Nothing here throws except
 // std::bad_alloc.
 #pragma once
@@ -21,17 +21,17 @@
 #include <span>
 #include <vector>
 
+#include "base/gbk_codec.h"
 #include "tablestore/collation.h"
 #include "tablestore/field_type.h"
 #include "tablestore/field_value.h"
-#include "tablestore/gbk_codec.h"
 #include "tablestore/store_value.h"
 
 namespace dlr::store {
 
 class TKeyComparer {
  public:
-  TKeyComparer(const Collation& collation, GbkCodec& codec)
+  TKeyComparer(const Collation& collation, base::GbkCodec& codec)
       : collation_(collation), codec_(codec) {}
 
   // Compares two values of a field of the given type. With partial, a string comparison looks
@@ -49,7 +49,7 @@ class TKeyComparer {
 
  private:
   const Collation& collation_;
-  GbkCodec& codec_;
+  base::GbkCodec& codec_;
   // Scratch values, kept so that comparing keys record after record reuses their buffers.
   mutable TStoreValue a_;
   mutable TStoreValue b_;

@@ -1,6 +1,6 @@
 #include "tablestore/password_check.h"
 
-#include "tablestore/gbk_codec.h"
+#include "base/gbk_codec.h"
 #include "tablestore/sha0.h"
 
 namespace dlr::store {
@@ -32,7 +32,7 @@ std::string Base64Variant(std::span<const std::uint8_t> data) {
 }
 
 std::string PasswordCheckString(std::string_view password_utf8) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   return Base64Variant(TShaHash::Hash(codec.FromUtf8(password_utf8)));
 }
 

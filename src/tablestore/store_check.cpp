@@ -210,7 +210,7 @@ class Checker {
   TStoreFileIO& io_;
   TCheckReport& report_;
   std::int64_t size_ = 0;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
 };
 
 }  // namespace

@@ -12,19 +12,7 @@ namespace {
 // Larger magnitudes would overflow the era arithmetic below.
 constexpr std::int64_t kMaxDayMagnitude = std::int64_t{1} << 62;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-bool IsLeapYear(std::int64_t y) {
-  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-}
-
-int DaysInMonth(std::int64_t year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
+using base::FloorDiv;
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
@@ -84,33 +72,21 @@ std::optional<std::int64_t> ReadIsoTime(std::string_view s, std::size_t& pos) {
 }  // namespace
 
 bool IsValidCivilDate(std::int64_t year, int month, int day) {
-  return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
+  return month >= 1 && month <= 12 && day >= 1 && day <= base::DaysInMonth(year, month) &&
          year > -kMaxDayMagnitude / 400 && year < kMaxDayMagnitude / 400;
 }
 
 std::int64_t DayNumberFromCivil(std::int64_t year, int month, int day) {
-  // Days from 1970-01-01 by counting 400-year eras from 0000-03-01.
-  const std::int64_t y = year - (month <= 2 ? 1 : 0);
-  const std::int64_t era = FloorDiv(y, 400);
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t mp = (month + 9) % 12;
-  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 + kUnixEpochDayNumber;
+  return base::DaysFromCivil(year, month, day) + kUnixEpochDayNumber;
 }
 
 std::optional<TCivilDate> CivilFromDayNumber(std::int64_t day_number) {
   if (day_number > kMaxDayMagnitude || day_number < -kMaxDayMagnitude) return std::nullopt;
-  const std::int64_t z = day_number - kUnixEpochDayNumber + 719468;
-  const std::int64_t era = FloorDiv(z, 146097);
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
+  const base::CivilDay civil = base::CivilFromDays(day_number - kUnixEpochDayNumber);
   TCivilDate date;
-  date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  date.year = yoe + era * 400 + (date.month <= 2 ? 1 : 0);
+  date.year = civil.year;
+  date.month = civil.month;
+  date.day = civil.day;
   return date;
 }
 

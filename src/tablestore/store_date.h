@@ -12,9 +12,11 @@
 #include <optional>
 #include <string_view>
 
+#include "base/civil_day.h"
+
 namespace dlr::store {
 
-inline constexpr std::int64_t kMsPerDay = 86'400'000;
+using base::kMsPerDay;
 // Day number of 1970-01-01, the epoch of ICU and of the system clock.
 inline constexpr std::int64_t kUnixEpochDayNumber = 719'163;
 

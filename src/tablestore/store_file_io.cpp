@@ -1,16 +1,15 @@
 #include "tablestore/store_file_io.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <set>
 
+#include "platform/atomic_file.h"
 #include "tablestore/crc32.h"
 #include "tablestore/database_error.h"
 #include "tablestore/password_check.h"
@@ -43,7 +42,8 @@ TFieldValue NormalizeFixed(const TFieldDef& field, std::span<const std::uint8_t>
     const auto* p = reinterpret_cast<const char*>(value.data());
     const std::string_view text(p,
                                 static_cast<std::size_t>(std::find(p, p + value.size(), '\0') - p));
-    const auto cut = GbkCodec::TruncateAtCharBoundary(text, static_cast<std::size_t>(field.Size));
+    const auto cut =
+        base::GbkCodec::TruncateAtCharBoundary(text, static_cast<std::size_t>(field.Size));
     std::copy(cut.begin(), cut.end(), out.begin());
   } else if (field.Type == TFieldType::ftBoolean) {
     out[0] = std::any_of(value.begin(), value.end(), [](std::uint8_t b) { return b != 0; }) ? 1 : 0;
@@ -91,26 +91,6 @@ std::vector<std::uint8_t> RandomBufferBytes() {
   return out;
 }
 
-// Writes bytes to a new file beside path and renames it over path, so that whoever has the old
-// file open keeps it intact.
-bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<TDiskStream> stream;
-  std::string temp;
-  for (int attempt = 0; attempt < 100 && !stream; ++attempt) {
-    temp = path + ".new" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    stream = TDiskStream::Open(temp, TDiskStream::Access::CreateNew);
-    if (!stream && errno != EEXIST) return false;
-  }
-  if (!stream) return false;
-  const bool ok = stream->WriteAt(0, bytes) && stream->Flush();
-  stream.reset();
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- Schema lookups --------------------------------------------------------------------------
@@ -137,19 +117,19 @@ TStoreFileIO::~TStoreFileIO() {
 bool TStoreFileIO::CreateDatabase(std::string_view name, TMediumType medium,
                                   const TMemoryStreams* memory_streams,
                                   const TDatabaseSettings& settings) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   TDBOptions options;
   options.CompressBlob = settings.CompressBlob ? 1 : 0;
   options.CompressLevel = static_cast<std::uint8_t>(settings.CompressLevel);
   if (options.CompressLevel > static_cast<std::uint8_t>(TCompressLevel::clSuperFast))
     throw DatabaseError("General error");
   if (settings.CompressBlob) TCompressMgr().SetAlgoName(settings.CompressAlgoName);
-  options.CompressAlgoName = MakeFixedText<kAlgoNameSize>(
-      GbkCodec::TruncateAtCharBoundary(codec.FromUtf8(settings.CompressAlgoName), kMaxNameBytes));
+  options.CompressAlgoName = MakeFixedText<kAlgoNameSize>(base::GbkCodec::TruncateAtCharBoundary(
+      codec.FromUtf8(settings.CompressAlgoName), kMaxNameBytes));
   options.Encrypt = settings.Encrypt ? 1 : 0;
   options.EncryptMode = static_cast<std::uint8_t>(TEncryptMode::emCTS);
-  options.EncryptAlgoName = MakeFixedText<kAlgoNameSize>(
-      GbkCodec::TruncateAtCharBoundary(codec.FromUtf8(settings.EncryptAlgoName), kMaxNameBytes));
+  options.EncryptAlgoName = MakeFixedText<kAlgoNameSize>(base::GbkCodec::TruncateAtCharBoundary(
+      codec.FromUtf8(settings.EncryptAlgoName), kMaxNameBytes));
   options.CRC32 = settings.CRC32 ? 1 : 0;
   const auto random = RandomBufferBytes();
   std::copy(random.begin(), random.end(), options.RandomBuffer.begin());
@@ -186,7 +166,7 @@ bool TStoreFileIO::CreateDatabase(std::string_view name, TMediumType medium,
     stream->Bytes() = std::move(bytes);
     return true;
   }
-  return ReplaceFile(std::string(name), bytes);
+  return !platform::ReplaceFileContents(std::filesystem::path(std::string(name)), bytes);
 }
 
 void TStoreFileIO::Open(std::string_view name, const TOpenParams& params) {
@@ -576,7 +556,7 @@ void TStoreFileIO::WriteComment(std::string_view utf8) {
   CheckWritable();
   if (options_.Encrypt && !comment_cipher_.Initialized()) throw DatabaseError("Access denied");
   const auto gbk = codec_.FromUtf8(utf8);
-  const auto text = GbkCodec::TruncateAtCharBoundary(gbk, kCommentsSize - 1);
+  const auto text = base::GbkCodec::TruncateAtCharBoundary(gbk, kCommentsSize - 1);
   std::vector<std::uint8_t> area(kCommentsSize, 0);
   std::copy(text.begin(), text.end(), area.begin());
   if (options_.Encrypt) {

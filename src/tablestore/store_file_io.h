@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/gbk_codec.h"
 #include "tablestore/block_cache.h"
 #include "tablestore/collation.h"
 #include "tablestore/compression.h"
@@ -44,7 +45,6 @@
 #include "tablestore/field_type.h"
 #include "tablestore/file_format.h"
 #include "tablestore/file_lock.h"
-#include "tablestore/gbk_codec.h"
 #include "tablestore/key_compare.h"
 #include "tablestore/store_stream.h"
 
@@ -362,7 +362,7 @@ class TStoreFileIO {
   TDBOptions options_;
   TTableTab table_tab_;
   std::shared_ptr<const Collation> collation_;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
   std::mutex process_mutex_;  // the managers below
   TCompressMgr compress_;
   TEncryptMgr encrypt_;

@@ -29,7 +29,7 @@ std::string ShortestText(double v) {
 }
 
 // A field's value read as another type through its text form.
-TStoreValue ReadAs(TFieldType type, std::string_view text, GbkCodec& codec) {
+TStoreValue ReadAs(TFieldType type, std::string_view text, base::GbkCodec& codec) {
   TStoreValue v;
   DecodeFieldValue(type, FieldValueFromText(type, 0, text, codec), codec, v);
   return v;

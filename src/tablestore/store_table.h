@@ -195,7 +195,7 @@ class TStoreTable : private TFilterFieldProvider {
   TRecordRef filter_record_;
   TFieldValue filter_value_;  // scratch of the filter's field reads
   bool filtering_ = false;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
 };
 
 }  // namespace dlr::store

@@ -156,7 +156,7 @@ class TStoreTableIO {
   std::vector<TRecordTabItem> init_record_tab_;
   std::vector<std::int32_t> rec_tab_block_offsets_;
   std::vector<TRecordOrder> orders_;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
 };
 
 }  // namespace dlr::store

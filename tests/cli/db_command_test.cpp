@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/gbk_codec.h"
 #include "run_dlr.h"
 #include "tablestore/field_bytes.h"
 #include "tablestore/file_format.h"
-#include "tablestore/gbk_codec.h"
 #include "tablestore/store_file_io.h"
 
 namespace dlr::cli::testing {

@@ -22,7 +22,7 @@ class KeyCompareTest : public ::testing::Test {
     return v;
   }
   Collation collation_;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
   TKeyComparer cmp_{collation_, codec_};
 };
 

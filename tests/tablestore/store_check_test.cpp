@@ -25,7 +25,7 @@ class CheckTest : public ::testing::Test {
     TStoreTableIO table(*io, 0);
     table.Open();
     for (const char* name : {"d", "b", "a", "c"}) {
-      GbkCodec codec;
+      base::GbkCodec codec;
       table.AppendRecordData({{{TFieldValue(4, 0), true},
                                {FieldValueFromText(TFieldType::ftString, 10, name, codec), true},
                                {TFieldValue(100, 'x'), true}}});

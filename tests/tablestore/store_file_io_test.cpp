@@ -26,7 +26,7 @@ using namespace fixtures;
 
 // The text of a string field's record bytes, as UTF-8.
 std::string Text(const TFieldValue& v) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   const auto* p = reinterpret_cast<const char*>(v.data());
   return codec.ToUtf8(std::string_view(p, std::find(p, p + v.size(), '\0') - p));
 }

@@ -83,7 +83,7 @@ class TableIOTest : public ::testing::Test {
   TMemoryStreams registry_;
   TMemoryStream stream_;
   std::string name_;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
   std::unique_ptr<TStoreFileIO> io_;
   std::unique_ptr<TStoreTableIO> table_;
 };

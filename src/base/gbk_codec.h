@@ -1,16 +1,17 @@
 // Conversion between the program's UTF-8 text and the Chinese ANSI code page (GBK, code page
-// 936) in which the table store keeps every name and text, on every platform, so that files
-// move between machines. Backed by ICU converters; a Codec object is cheap to create and not
-// meant to be shared between threads.
+// 936) in which the program stores text (the table store's names and texts, the shen-sha
+// selection file), on every platform, so that files move between machines. Backed by ICU
+// converters; a Codec object is cheap to create and not meant to be shared between threads.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 struct UConverter;
 
-namespace dlr::store {
+namespace dlr::base {
 
 class GbkCodec {
  public:
@@ -21,6 +22,9 @@ class GbkCodec {
 
   // UTF-8 to GBK bytes. A character that GBK lacks becomes '?'; malformed UTF-8 likewise.
   std::string FromUtf8(std::string_view utf8);
+  // UTF-8 to GBK bytes, or nothing when a character has no GBK form or the text is not UTF-8:
+  // for files where a substituted '?' would silently change what the user wrote.
+  std::optional<std::string> FromUtf8Exactly(std::string_view utf8);
   // GBK bytes to UTF-8. An invalid byte sequence becomes U+FFFD; never fails.
   std::string ToUtf8(std::string_view gbk);
   // The same into out, reusing its buffer (and one of the codec's own): for converting value
@@ -36,4 +40,4 @@ class GbkCodec {
   std::u16string utf16_;  // scratch
 };
 
-}  // namespace dlr::store
+}  // namespace dlr::base

@@ -1,4 +1,4 @@
-#include "tablestore/gbk_codec.h"
+#include "base/gbk_codec.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace dlr::store {
+namespace dlr::base {
 
 GbkCodec::GbkCodec() {
   UErrorCode status = U_ZERO_ERROR;
@@ -34,6 +34,29 @@ std::string GbkCodec::FromUtf8(std::string_view utf8) {
   const int32_t n = ucnv_fromUChars(converter_, out.data(), static_cast<int32_t>(out.size()),
                                     utf16.data(), utf16_len, &status);
   if (U_FAILURE(status)) return std::string(static_cast<std::size_t>(utf16_len), '?');
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::optional<std::string> GbkCodec::FromUtf8Exactly(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t units = 0;
+  u_strFromUTF8(nullptr, 0, &units, utf8.data(), static_cast<std::int32_t>(utf8.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) status = U_ZERO_ERROR;
+  std::u16string utf16(static_cast<std::size_t>(units), u'\0');
+  if (U_SUCCESS(status))
+    u_strFromUTF8(utf16.data(), units, nullptr, utf8.data(), static_cast<std::int32_t>(utf8.size()),
+                  &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  // A separate converter: the shared one substitutes '?' for what GBK lacks.
+  UConverter* exact = ucnv_open("windows-936", &status);
+  if (U_FAILURE(status)) throw std::runtime_error("cannot open the GBK converter");
+  ucnv_setFromUCallBack(exact, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  const std::int32_t capacity = 2 * units + 8;
+  std::string out(static_cast<std::size_t>(capacity), '\0');
+  const std::int32_t n = ucnv_fromUChars(exact, out.data(), capacity, utf16.data(), units, &status);
+  ucnv_close(exact);
+  if (U_FAILURE(status)) return std::nullopt;
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -67,7 +90,8 @@ void GbkCodec::ToUtf8(std::string_view gbk, std::string& out) {
   out.resize(static_cast<std::size_t>(out_len));
 }
 
-std::string_view GbkCodec::TruncateAtCharBoundary(std::string_view gbk, std::size_t max_bytes) {
+std::string_view GbkCodec::TruncateAtCharBoundary(std::string_view gbk,
+                                                        std::size_t max_bytes) {
   if (gbk.size() <= max_bytes) return gbk;
   // Walk from the start: in GBK a lead byte 0x81..0xFE always begins a two-byte character,
   // so only a forward scan knows where characters begin.
@@ -81,4 +105,4 @@ std::string_view GbkCodec::TruncateAtCharBoundary(std::string_view gbk, std::siz
   return gbk.substr(0, pos);
 }
 
-}  // namespace dlr::store
+}  // namespace dlr::base
