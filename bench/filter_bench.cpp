@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/gbk_codec.h"
-#include "tablestore/collation.h"
-#include "tablestore/field_provider.h"
-#include "tablestore/filter_locale.h"
-#include "tablestore/filter_parser.h"
+#include "tablestore/filter/field_provider.h"
+#include "tablestore/filter/filter_locale.h"
+#include "tablestore/filter/filter_parser.h"
+#include "tablestore/value/collation.h"
 
 namespace dlr::store {
 namespace {

@@ -15,12 +15,12 @@
 #include "base/ascii.h"
 #include "base/gbk_codec.h"
 #include "platform/terminal.h"
-#include "tablestore/database_error.h"
-#include "tablestore/field_type.h"
-#include "tablestore/store_check.h"
-#include "tablestore/store_date.h"
-#include "tablestore/store_file_io.h"
-#include "tablestore/store_table.h"
+#include "tablestore/dataset/table.h"
+#include "tablestore/file/checker.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/format/field_type.h"
+#include "tablestore/value/date.h"
 
 namespace dlr::cli {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/gbk_codec.h"
 #include "run_dlr.h"
 #include "tablestore/field_bytes.h"
-#include "tablestore/file_format.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/format/file_format.h"
 
 namespace dlr::cli::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tablestore/compression.h"
+#include "tablestore/codec/compression.h"
 #include "error_of.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "byte_fixtures.h"
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "tablestore/crc32.h"
+#include "tablestore/codec/crc32.h"
 
 #include <gtest/gtest.h>
 

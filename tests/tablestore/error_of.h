@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store::fixtures {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/gbk_codec.h"
-#include "tablestore/field_value.h"
-#include "tablestore/file_format.h"
+#include "tablestore/format/file_format.h"
+#include "tablestore/value/field_value.h"
 
 namespace dlr::store::fixtures {
 

@@ -1,13 +1,13 @@
-#include "tablestore/field_value.h"
+#include "tablestore/value/field_value.h"
 #include "field_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tablestore/collation.h"
-#include "tablestore/database_error.h"
-#include "tablestore/file_format.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/format/file_format.h"
+#include "tablestore/value/collation.h"
 
 namespace dlr::store {
 namespace {

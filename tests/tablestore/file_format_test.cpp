@@ -1,10 +1,10 @@
-#include "tablestore/file_format.h"
+#include "tablestore/format/file_format.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {

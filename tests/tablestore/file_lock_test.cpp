@@ -1,4 +1,4 @@
-#include "tablestore/file_lock.h"
+#include "tablestore/file/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "tablestore/sha0.h"
+#include "tablestore/codec/sha0.h"
 
 #include <gtest/gtest.h>
 
