@@ -27,6 +27,7 @@ namespace {
 
 using base::GbkCodec;
 using store::DatabaseError;
+using store::ErrorKind;
 using store::FormatMessage;
 using store::TFieldDef;
 using store::TFieldType;
@@ -119,7 +120,8 @@ void OpenForReading(TStoreFileIO& io, const ReadOptions& o) {
     password = AskPassword(o.file);
     if (!password) throw store::OperationCancelled();
   }
-  if (!password || !io.SetPassword(*password)) throw DatabaseError("Access denied");
+  if (!password || !io.SetPassword(*password))
+    throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
 }
 
 // A session holding the one database of the options: read-only or not, at its offset, with the
@@ -142,7 +144,7 @@ void OpenTable(store::TStoreTable& t, const ReadOptions& o) {
   t.SetIndexName(o.index);
   t.Open();
   if (!o.index.empty() && t.TableIO().FindIndex(o.index) < 0)
-    throw DatabaseError(FormatMessage("Index '%s' not found", o.index));
+    throw DatabaseError(ErrorKind::kNotFound, FormatMessage("Index '%s' not found", o.index));
   store::TStrCompOptions options = 0;
   if (o.case_insensitive) options |= store::scCaseInsensitive;
   if (o.no_partial) options |= store::scNoPartialCompare;
@@ -161,7 +163,7 @@ std::vector<store::TRecordRef> VisibleRecords(store::TStoreTable& t) {
 }
 
 [[noreturn]] void WriteFailed(const std::string& file) {
-  throw DatabaseError(FormatMessage("Cannot write file %s", file));
+  throw DatabaseError(ErrorKind::kIo, FormatMessage("Cannot write file %s", file));
 }
 
 // ---- Values --------------------------------------------------------------------------------

@@ -38,6 +38,7 @@ std::vector<TFieldBuffer> Buffers(std::vector<TFieldValue> values) {
 }
 
 using fixtures::ErrorOf;
+using fixtures::KindOf;
 
 // Every table, field and record of an open database, read as a user of the store would.
 std::size_t ReadEverything(TStoreFileIO& io) {
@@ -236,7 +237,7 @@ TEST(StoreFileIOTest, VersionsAreComparedAsNumbers) {
   }
   MemoryDb db;
   std::copy_n("x.y", 3, db.bytes().begin() + 7);
-  EXPECT_NE(ErrorOf([&] { db.Open(); }).find("is not a valid database"), std::string::npos);
+  EXPECT_EQ(KindOf([&] { db.Open(); }), ErrorKind::kCorrupt);
 }
 
 TEST(StoreFileIOTest, OpenFailuresLeaveNothingOpen) {
@@ -1070,6 +1071,41 @@ TEST(StoreFileIOTest, ReadOnlyDatabasesRefuseChanges) {
   auto mem = db.Open(true);
   EXPECT_EQ(ErrorOf([&] { (void)mem->CreateTable("T", one); }),
             "Cannot modify a read-only database");
+}
+
+TEST(StoreFileIOTest, FailuresCarryTheirKind) {
+  TempDir dir;
+  const auto junk = dir.File("junk.dat");
+  std::FILE* f = std::fopen(junk.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a database", f);
+  std::fclose(f);
+  MemoryDb db;
+  auto io = WithCaseTable(db);
+  auto read_only = db.Open(true);
+  TDatabaseSettings secret;
+  secret.Encrypt = true;
+  secret.EncryptAlgoName = "Blowfish";
+  secret.Password = "pass";
+  MemoryDb encrypted(secret);
+  auto locked = encrypted.Open();
+  const std::vector<TFieldSpec> one = {{"x", TFieldType::ftInteger}};
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+    ErrorKind kind;
+  };
+  const std::vector<Case> cases = {
+      {"junk file", [&] { TStoreFileIO().Open(junk); }, ErrorKind::kCorrupt},
+      {"missing file", [&] { TStoreFileIO().Open(dir.File("none.dat")); }, ErrorKind::kIo},
+      {"deleted record", [&] { io->DeleteRecordData(0, 7); }, ErrorKind::kNotFound},
+      {"duplicate table", [&] { (void)io->CreateTable("Anli", one); }, ErrorKind::kConstraint},
+      {"bad table name", [&] { (void)io->CreateTable("", one); }, ErrorKind::kUsage},
+      {"read-only change", [&] { (void)read_only->CreateTable("T", one); },
+       ErrorKind::kAccessDenied},
+      {"no password", [&] { locked->WriteComment("c"); }, ErrorKind::kAccessDenied},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KindOf(c.operation), c.kind) << c.what;
 }
 
 TEST(StoreFileIOTest, FlushMarksTheStreamFlushedUntilTheNextWrite) {

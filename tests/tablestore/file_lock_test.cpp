@@ -44,6 +44,7 @@ TEST_F(FileLockTest, WriterLockTimesOutAfterItsRetriesWhileAnotherDescriptorHold
     FAIL() << "second lock taken";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "Wait for unlock time out");
+    EXPECT_EQ(e.kind(), ErrorKind::kLocked);
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
   EXPECT_FALSE(second.Locked());

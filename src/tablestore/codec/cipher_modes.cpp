@@ -23,7 +23,7 @@ TEncrypt::TEncrypt(std::string class_name, std::string_view botan_name, std::siz
       max_key_size_(max_key_size) {
   // Botan is built with all three ciphers on every supported platform; a build without them
   // cannot open any encrypted database.
-  if (!cipher_) throw DatabaseError("General error");
+  if (!cipher_) throw DatabaseError(ErrorKind::kUsage, "General error");
   block_size_ = cipher_->block_size();
   vector_.assign(block_size_, 0);
   feedback_.assign(block_size_, 0);
@@ -34,8 +34,8 @@ TEncrypt::~TEncrypt() = default;
 
 void TEncrypt::SetMode(TEncryptMode mode) {
   if (static_cast<std::uint8_t>(mode) > static_cast<std::uint8_t>(TEncryptMode::emECB)) {
-    throw DatabaseError(
-        FormatMessage("Invalid encryption mode '%s'", std::to_string(static_cast<int>(mode))));
+    throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid encryption mode '%s'",
+                                                         std::to_string(static_cast<int>(mode))));
   }
   mode_ = mode;
 }
@@ -45,7 +45,8 @@ std::vector<std::uint8_t> TEncrypt::PadKey(std::span<const std::uint8_t> key) co
 }
 
 void TEncrypt::Init(std::span<const std::uint8_t> key) {
-  if (key.empty()) throw DatabaseError(FormatMessage("Empty key given to %s", class_name_));
+  if (key.empty())
+    throw DatabaseError(ErrorKind::kUsage, FormatMessage("Empty key given to %s", class_name_));
   const auto padded = PadKey(key.first(std::min(key.size(), max_key_size_)));
   cipher_->set_key(padded);
   std::fill(vector_.begin(), vector_.end(), std::uint8_t{0xFF});
@@ -69,6 +70,7 @@ void TEncrypt::Done() {
 void TEncrypt::CheckInitialized() const {
   if (!initialized_) {
     throw DatabaseError(
+        ErrorKind::kUsage,
         FormatMessage("%s is not initialized call Init() or InitKey() before.", class_name_));
   }
 }

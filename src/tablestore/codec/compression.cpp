@@ -45,7 +45,7 @@ std::int32_t GetInt32(const std::uint8_t* p) {
 std::vector<std::uint8_t> InflateExactly(std::span<const std::uint8_t> stream,
                                          std::size_t expected) {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw DatabaseError("General error");
+  if (inflateInit(&zs) != Z_OK) throw DatabaseError(ErrorKind::kUsage, "General error");
   struct Guard {
     z_stream* zs;
     ~Guard() { inflateEnd(zs); }
@@ -69,19 +69,19 @@ std::vector<std::uint8_t> InflateExactly(std::span<const std::uint8_t> stream,
     const std::size_t produced = chunk.size() - zs.avail_out;
     if (rc != Z_OK && rc != Z_STREAM_END) {
       // Z_BUF_ERROR here means the input ran out before the stream ended.
-      throw DatabaseError(kCorruptData);
+      throw DatabaseError(ErrorKind::kCorrupt, kCorruptData);
     }
-    if (produced > expected - out.size()) throw DatabaseError(kCorruptData);
+    if (produced > expected - out.size()) throw DatabaseError(ErrorKind::kCorrupt, kCorruptData);
     out.insert(out.end(), chunk.data(), chunk.data() + produced);
   }
-  if (out.size() != expected) throw DatabaseError(kCorruptData);
+  if (out.size() != expected) throw DatabaseError(ErrorKind::kCorrupt, kCorruptData);
   return out;
 }
 
 void CheckLevel(TCompressLevel level) {
   if (static_cast<std::uint8_t>(level) > static_cast<std::uint8_t>(TCompressLevel::clSuperFast)) {
-    throw DatabaseError(
-        FormatMessage("Invalid compression level '%s'", std::to_string(static_cast<int>(level))));
+    throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid compression level '%s'",
+                                                         std::to_string(static_cast<int>(level))));
   }
 }
 
@@ -96,14 +96,14 @@ std::vector<std::uint8_t> TZlibCompressAlgo::EncodeStream(std::span<const std::u
   if (source.empty()) return {};
   if (source.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) ||
       source.size() > std::numeric_limits<uLong>::max()) {
-    throw DatabaseError("Data too large to compress");
+    throw DatabaseError(ErrorKind::kConstraint, "Data too large to compress");
   }
   const auto n = static_cast<std::int32_t>(source.size());
   std::vector<std::uint8_t> out(kPrefixSize + compressBound(static_cast<uLong>(source.size())));
   uLongf packed = static_cast<uLongf>(out.size() - kPrefixSize);
   if (compress2(out.data() + kPrefixSize, &packed, source.data(), static_cast<uLong>(source.size()),
                 ZlibLevel(Level())) != Z_OK) {
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   }
   if (packed < source.size()) {
     PutInt32(out.data(), n);
@@ -120,13 +120,14 @@ std::vector<std::uint8_t> TZlibCompressAlgo::EncodeStream(std::span<const std::u
 
 std::vector<std::uint8_t> TZlibCompressAlgo::DecodeStream(std::span<const std::uint8_t> source) {
   if (source.empty()) return {};
-  if (source.size() < kPrefixSize) throw DatabaseError(kCorruptData);
+  if (source.size() < kPrefixSize) throw DatabaseError(ErrorKind::kCorrupt, kCorruptData);
   const std::int64_t n = GetInt32(source.data());
   const auto rest = source.subspan(kPrefixSize);
   std::vector<std::uint8_t> out;
   if (n < 0) {
     // Stored data: -n bytes follow.
-    if (static_cast<std::uint64_t>(-n) > rest.size()) throw DatabaseError(kCorruptData);
+    if (static_cast<std::uint64_t>(-n) > rest.size())
+      throw DatabaseError(ErrorKind::kCorrupt, kCorruptData);
     out.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(-n));
   } else if (n > 0) {
     out = InflateExactly(rest, static_cast<std::size_t>(n));
@@ -140,7 +141,8 @@ TCompressMgr::TCompressMgr(const AlgoRegistry& registry) : TDataProcessMgr(regis
 void TCompressMgr::SetAlgoName(std::string_view name) {
   const auto* entry = Registry().FindCompressAlgo(name);
   if (entry == nullptr) {
-    throw DatabaseError(FormatMessage("Compression algorithm module '%s' not found", name));
+    throw DatabaseError(ErrorKind::kNotFound,
+                        FormatMessage("Compression algorithm module '%s' not found", name));
   }
   Select(*entry, [this](TCompressAlgo& algo) { algo.SetLevel(level_); });
 }

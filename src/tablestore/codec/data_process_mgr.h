@@ -54,7 +54,7 @@ class TDataProcessMgr {
   const A* CurrentOrNull() const { return algo_.get(); }
   // The current algorithm; "General error" before one is set.
   A& Current() {
-    if (!algo_) throw DatabaseError("General error");
+    if (!algo_) throw DatabaseError(ErrorKind::kUsage, "General error");
     return *algo_;
   }
 

@@ -50,7 +50,8 @@ TEncryptMgr::TEncryptMgr(const AlgoRegistry& registry) : TDataProcessMgr(registr
 void TEncryptMgr::SetAlgoName(std::string_view name) {
   const auto* entry = Registry().FindEncryptAlgo(name);
   if (entry == nullptr) {
-    throw DatabaseError(FormatMessage("Encryption algorithm module '%s' not found", name));
+    throw DatabaseError(ErrorKind::kNotFound,
+                        FormatMessage("Encryption algorithm module '%s' not found", name));
   }
   Select(*entry, [this](TEncryptAlgo& algo) { algo.SetMode(mode_); });
 }
@@ -59,8 +60,8 @@ void TEncryptMgr::SetMode(TEncryptMode mode) {
   if (auto* algo = CurrentOrNull()) {
     algo->SetMode(mode);
   } else if (static_cast<std::uint8_t>(mode) > static_cast<std::uint8_t>(TEncryptMode::emECB)) {
-    throw DatabaseError(
-        FormatMessage("Invalid encryption mode '%s'", std::to_string(static_cast<int>(mode))));
+    throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid encryption mode '%s'",
+                                                         std::to_string(static_cast<int>(mode))));
   }
   mode_ = mode;
 }

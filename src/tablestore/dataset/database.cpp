@@ -14,7 +14,8 @@ TStoreDatabase::~TStoreDatabase() {
 }
 
 void TStoreDatabase::CheckDisconnected() const {
-  if (Connected()) throw DatabaseError("Cannot perform this operation on an open database");
+  if (Connected())
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on an open database");
 }
 
 void TStoreDatabase::SetFileName(std::string_view file_name) {
@@ -49,7 +50,7 @@ void TStoreDatabase::SetStartOffset(std::int64_t offset) {
 
 void TStoreDatabase::Open() {
   if (Connected()) return;
-  if (file_name_.empty()) throw DatabaseError("Database name missing");
+  if (file_name_.empty()) throw DatabaseError(ErrorKind::kUsage, "Database name missing");
   TOpenParams params;
   params.Medium = medium_;
   params.StartOffset = start_offset_;
@@ -72,14 +73,14 @@ void TStoreDatabase::UnlockData() {
     if (io_.SetPassword(password)) return;
   if (!password_.empty()) {
     if (io_.SetPassword(password_)) return;
-    throw DatabaseError("Access denied");
+    throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
   }
   if (const auto& ask = session_.PasswordCallback()) {
     const auto password = ask(name_);
     if (!password) throw OperationCancelled();
     if (io_.SetPassword(*password)) return;
   }
-  throw DatabaseError("Access denied");
+  throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
 }
 
 void TStoreDatabase::Close() {
@@ -116,7 +117,8 @@ TStoreTableIO& TStoreDatabase::TableIO(std::string_view table_name) {
   // A table created by another opener since we connected is found too.
   io_.SyncWithFile();
   const int t = io_.FindTable(table_name);
-  if (t < 0) throw DatabaseError(FormatMessage("Table '%s' not found", table_name));
+  if (t < 0)
+    throw DatabaseError(ErrorKind::kNotFound, FormatMessage("Table '%s' not found", table_name));
   auto& table = tables_[t];
   if (!table) table = std::make_unique<TStoreTableIO>(io_, t);
   table->Open();
@@ -133,7 +135,8 @@ void TStoreDatabase::AfterChange() {
 }
 
 void TStoreDatabase::Flush() {
-  if (!Connected()) throw DatabaseError("Cannot perform this operation on a closed database");
+  if (!Connected())
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on a closed database");
   io_.Flush();
 }
 

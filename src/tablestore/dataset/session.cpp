@@ -27,7 +27,8 @@ void TStoreSession::RemovePassword(std::string_view password) {
 }
 
 void TStoreSession::SetLocale(std::string_view locale) {
-  if (AnyConnected()) throw DatabaseError("Cannot perform this operation on an open database");
+  if (AnyConnected())
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on an open database");
   try {
     auto collation = std::make_shared<const Collation>(locale);
     auto filter_locale = std::make_unique<TFilterLocale>(locale);
@@ -35,13 +36,15 @@ void TStoreSession::SetLocale(std::string_view locale) {
     filter_locale_ = std::move(filter_locale);
     locale_ = std::string(locale);
   } catch (const std::runtime_error& e) {
-    throw DatabaseError(e.what());
+    throw DatabaseError(ErrorKind::kUsage, e.what());
   }
 }
 
 TStoreDatabase& TStoreSession::AddDatabase(std::string_view name) {
-  if (name.empty()) throw DatabaseError("Database name missing");
-  if (FindDatabase(name)) throw DatabaseError(FormatMessage("Duplicate database name '%s'", name));
+  if (name.empty()) throw DatabaseError(ErrorKind::kUsage, "Database name missing");
+  if (FindDatabase(name))
+    throw DatabaseError(ErrorKind::kConstraint,
+                        FormatMessage("Duplicate database name '%s'", name));
   databases_.push_back(std::make_unique<TStoreDatabase>(*this, std::string(name)));
   databases_.back()->SetKeepConnection(keep_connections_);
   return *databases_.back();
@@ -78,8 +81,9 @@ bool TStoreSession::AnyConnected() const {
 }
 
 TStoreSession& TStoreSessionList::AddSession(std::string_view name) {
-  if (name.empty()) throw DatabaseError("Session name missing");
-  if (FindSession(name)) throw DatabaseError(FormatMessage("Duplicate session name '%s'", name));
+  if (name.empty()) throw DatabaseError(ErrorKind::kUsage, "Session name missing");
+  if (FindSession(name))
+    throw DatabaseError(ErrorKind::kConstraint, FormatMessage("Duplicate session name '%s'", name));
   sessions_.push_back(std::make_unique<TStoreSession>(std::string(name)));
   return *sessions_.back();
 }
@@ -92,7 +96,7 @@ TStoreSession* TStoreSessionList::FindSession(std::string_view name) {
 
 TStoreSession& TStoreSessionList::Session(std::string_view name) {
   if (auto* session = FindSession(name)) return *session;
-  throw DatabaseError(FormatMessage("Invalid session name %s", name));
+  throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid session name %s", name));
 }
 
 void TStoreSessionList::RemoveSession(std::string_view name) {

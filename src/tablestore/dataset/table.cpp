@@ -83,7 +83,8 @@ std::int64_t TStoreField::AsInteger() const {
     case TValueKind::vkFloat: {
       const double d = std::trunc(v.AsFloat());
       if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
-        throw DatabaseError("'" + ShortestText(v.AsFloat()) + "' is not a valid Largeint value");
+        throw DatabaseError(ErrorKind::kUsage,
+                            "'" + ShortestText(v.AsFloat()) + "' is not a valid Largeint value");
       return static_cast<std::int64_t>(d);
     }
     default:
@@ -143,11 +144,13 @@ TStoreTable::~TStoreTable() {
 }
 
 void TStoreTable::CheckActive() const {
-  if (!Active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
+  if (!Active())
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on a closed dataset");
 }
 
 void TStoreTable::CheckInactive() const {
-  if (Active()) throw DatabaseError("Cannot perform this operation on an open dataset");
+  if (Active())
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on an open dataset");
 }
 
 void TStoreTable::SetDatabaseName(std::string_view name) {
@@ -167,7 +170,7 @@ void TStoreTable::SetReadOnly(bool read_only) {
 
 void TStoreTable::Open() {
   if (Active()) return;
-  if (database_name_.empty()) throw DatabaseError("Database name missing");
+  if (database_name_.empty()) throw DatabaseError(ErrorKind::kUsage, "Database name missing");
   auto& db = session_.OpenDatabase(database_name_);
   db.Acquire(*this);
   try {
@@ -443,7 +446,7 @@ void TStoreTable::GotoBookmark(const TRecordRef& bookmark) {
   CheckActive();
   CheckBrowseMode();
   const auto it = std::find(visible_.begin(), visible_.end(), bookmark);
-  if (it == visible_.end()) throw DatabaseError("Bookmark not found");
+  if (it == visible_.end()) throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   Reposition(static_cast<std::size_t>(it - visible_.begin()));
 }
 
@@ -455,7 +458,7 @@ void TStoreTable::CheckBrowseMode() {
 
 void TStoreTable::CheckWritable() const {
   if (read_only_ || database_->ReadOnly())
-    throw DatabaseError("Cannot modify a read-only database");
+    throw DatabaseError(ErrorKind::kAccessDenied, "Cannot modify a read-only database");
 }
 
 void TStoreTable::Append() {
@@ -472,7 +475,7 @@ void TStoreTable::Edit() {
   CheckActive();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
   CheckWritable();
-  if (visible_.empty()) throw DatabaseError("No records");
+  if (visible_.empty()) throw DatabaseError(ErrorKind::kNotFound, "No records");
   database_->FileIO().SyncWithFile();
   auto values = table_->ReadRecordData(visible_[position_]);
   buffer_.clear();
@@ -567,7 +570,7 @@ void TStoreTable::Delete() {
   }
   Cancel();
   CheckWritable();
-  if (visible_.empty()) throw DatabaseError("No records");
+  if (visible_.empty()) throw DatabaseError(ErrorKind::kNotFound, "No records");
   const bool in_step = table_->ChangeCount() == visible_changes_;
   const auto version = table_->Version();
   const auto record = visible_[position_];
@@ -588,7 +591,7 @@ void TStoreTable::Delete() {
 
 TStoreField& TStoreTable::Fields(std::size_t i) {
   CheckActive();
-  if (i >= fields_.size()) throw DatabaseError("General error");
+  if (i >= fields_.size()) throw DatabaseError(ErrorKind::kUsage, "General error");
   return fields_[i];
 }
 
@@ -601,7 +604,7 @@ TStoreField* TStoreTable::FindField(std::string_view name) {
 
 TStoreField& TStoreTable::FieldByName(std::string_view name) {
   if (auto* f = FindField(name)) return *f;
-  throw DatabaseError(FormatMessage("Field '%s' not found", name));
+  throw DatabaseError(ErrorKind::kNotFound, FormatMessage("Field '%s' not found", name));
 }
 
 TFieldValue TStoreTable::ReadCurrent(int field_no) {
@@ -617,7 +620,7 @@ TFieldValue TStoreTable::ReadCurrent(int field_no) {
 void TStoreTable::SetFieldData(int field_no, TFieldValue value) {
   CheckActive();
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
-    throw DatabaseError("Dataset not in edit or insert mode");
+    throw DatabaseError(ErrorKind::kUsage, "Dataset not in edit or insert mode");
   buffer_[static_cast<std::size_t>(field_no)] = {std::move(value), true};
 }
 

@@ -72,7 +72,8 @@ void TStoreTableIO::Refresh() {
 }
 
 void TStoreTableIO::CheckActive() const {
-  if (!active_) throw DatabaseError("Cannot perform this operation on a closed database");
+  if (!active_)
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on a closed database");
 }
 
 void TStoreTableIO::Load() {
@@ -102,7 +103,7 @@ bool TStoreTableIO::ReloadIfStale() {
 
 const TRecordOrder& TStoreTableIO::Order(std::size_t order_no) const {
   CheckActive();
-  if (order_no >= orders_.size()) throw DatabaseError("General error");
+  if (order_no >= orders_.size()) throw DatabaseError(ErrorKind::kUsage, "General error");
   return orders_[order_no];
 }
 
@@ -118,7 +119,8 @@ TTableChange TStoreTableIO::AppendRecordData(std::span<const TFieldBuffer> field
   Change change(*this);
   TTableChange result;
   result.Reloaded = ReloadIfStale();
-  if (fields.size() != schema_.Fields.size()) throw DatabaseError("General error");
+  if (fields.size() != schema_.Fields.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   std::vector<TFieldBuffer> buffers(fields.begin(), fields.end());
   // The auto-increment value first, so that the uniqueness check sees the key the record will
   // really have (a counter that wrapped could otherwise hand out a taken key unnoticed).
@@ -127,7 +129,8 @@ TTableChange TStoreTableIO::AppendRecordData(std::span<const TFieldBuffer> field
     std::int32_t value = Int32Of(data);
     if (value == 0) {
       const std::int32_t counter = schema_.Header.AutoIncCounter;
-      if (counter == std::numeric_limits<std::int32_t>::max()) throw DatabaseError("General error");
+      if (counter == std::numeric_limits<std::int32_t>::max())
+        throw DatabaseError(ErrorKind::kUsage, "General error");
       value = counter + 1;
     }
     data = Int32Bytes(value);
@@ -162,9 +165,10 @@ TTableChange TStoreTableIO::ModifyRecordData(std::int32_t rec_index,
   Change change(*this);
   TTableChange result;
   result.Reloaded = ReloadIfStale();
-  if (fields.size() != schema_.Fields.size()) throw DatabaseError("General error");
+  if (fields.size() != schema_.Fields.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   const auto physical = FindRecord(0, rec_index);
-  if (!physical) throw DatabaseError("Bookmark not found");
+  if (!physical) throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   CheckUniqueFieldForModify(rec_index, fields);
 
   change.Writing();
@@ -247,7 +251,7 @@ int TStoreTableIO::CompFieldData(int field_no, std::span<const std::uint8_t> a,
                                  std::span<const std::uint8_t> b, bool case_insensitive,
                                  bool partial) {
   if (field_no < 0 || static_cast<std::size_t>(field_no) >= schema_.Fields.size())
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   return io_.KeyComparer().CompareValues(schema_.Fields[static_cast<std::size_t>(field_no)].Type, a,
                                          b, case_insensitive, partial);
 }
@@ -255,7 +259,7 @@ int TStoreTableIO::CompFieldData(int field_no, std::span<const std::uint8_t> a,
 int TStoreTableIO::CompareKey(int index_no, std::span<const TFieldValue> key,
                               const TRecordRef& record, bool partial) {
   if (index_no < 0 || static_cast<std::size_t>(index_no) >= schema_.Indexes.size())
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   const auto& index = schema_.Indexes[static_cast<std::size_t>(index_no)];
   const bool case_insensitive = (index.Options & tiCaseInsensitive) != 0;
   const auto comparer = io_.KeyComparer();
@@ -327,7 +331,7 @@ std::vector<TFieldValue> TStoreTableIO::KeyOf(int index_no, std::span<const TFie
   // A modify passes only its changed fields; the others keep their stored values.
   std::vector<TFieldBuffer> merged(fields.begin(), fields.end());
   const auto at = FindRecord(0, *rec_index);
-  if (!at) throw DatabaseError("Bookmark not found");
+  if (!at) throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   for (const int no : schema_.Indexes[static_cast<std::size_t>(index_no)].FieldNos) {
     auto& buffer = merged[static_cast<std::size_t>(no)];
     if (!buffer.Changed) buffer.Data = ReadFieldData(orders_[0][*at], no);
@@ -343,12 +347,14 @@ void TStoreTableIO::ThrowNotUnique(int index_no, std::span<const TFieldValue> ke
     if (i > 0) values += ",";
     values += FieldValueText(field.Type, key[i], codec_);
   }
-  throw DatabaseError(FormatMessage("Invalid unique field value '%s'", values));
+  throw DatabaseError(ErrorKind::kConstraint,
+                      FormatMessage("Invalid unique field value '%s'", values));
 }
 
 void TStoreTableIO::CheckUniqueFieldForAppend(std::span<const TFieldBuffer> fields) {
   CheckActive();
-  if (fields.size() != schema_.Fields.size()) throw DatabaseError("General error");
+  if (fields.size() != schema_.Fields.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   for (std::size_t x = 0; x < schema_.Indexes.size(); ++x) {
     if ((schema_.Indexes[x].Options & (tiPrimary | tiUnique)) == 0) continue;
     const int xi = static_cast<int>(x);
@@ -360,7 +366,8 @@ void TStoreTableIO::CheckUniqueFieldForAppend(std::span<const TFieldBuffer> fiel
 void TStoreTableIO::CheckUniqueFieldForModify(std::int32_t rec_index,
                                               std::span<const TFieldBuffer> fields) {
   CheckActive();
-  if (fields.size() != schema_.Fields.size()) throw DatabaseError("General error");
+  if (fields.size() != schema_.Fields.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   for (std::size_t x = 0; x < schema_.Indexes.size(); ++x) {
     if ((schema_.Indexes[x].Options & (tiPrimary | tiUnique)) == 0) continue;
     const int xi = static_cast<int>(x);

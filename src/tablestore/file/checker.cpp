@@ -14,7 +14,8 @@ class Checker {
   Checker(TStoreFileIO& io, TCheckReport& report) : io_(io), report_(report) {}
 
   void Run() {
-    if (io_.DBOptions().Encrypt && !io_.DataAccessible()) throw DatabaseError("Access denied");
+    if (io_.DBOptions().Encrypt && !io_.DataAccessible())
+      throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
     size_ = io_.DatabaseSize();
     if (io_.DBOptions().CompressLevel > static_cast<std::uint8_t>(TCompressLevel::clSuperFast))
       Problem("options: unknown compression level " +

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "platform/atomic_file.h"
-#include "tablestore/file/file_io_internal.h"
 #include "tablestore/codec/crc32.h"
 #include "tablestore/codec/password_check.h"
+#include "tablestore/file/file_io_internal.h"
 #include "tablestore/format/database_error.h"
 #include "tablestore/format/names.h"
 
@@ -121,7 +121,7 @@ bool TStoreFileIO::CreateDatabase(std::string_view name, TMediumType medium,
   options.CompressBlob = settings.CompressBlob ? 1 : 0;
   options.CompressLevel = static_cast<std::uint8_t>(settings.CompressLevel);
   if (options.CompressLevel > static_cast<std::uint8_t>(TCompressLevel::clSuperFast))
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   if (settings.CompressBlob) TCompressMgr().SetAlgoName(settings.CompressAlgoName);
   options.CompressAlgoName = MakeFixedText<kAlgoNameSize>(base::GbkCodec::TruncateAtCharBoundary(
       codec.FromUtf8(settings.CompressAlgoName), kMaxNameBytes));
@@ -159,7 +159,7 @@ bool TStoreFileIO::CreateDatabase(std::string_view name, TMediumType medium,
 
   if (medium == TMediumType::mtMemory) {
     if (!TMemoryStreams::IsMemoryName(name))
-      throw DatabaseError(FormatMessage("Invalid database name '%s'", name));
+      throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid database name '%s'", name));
     TMemoryStream* stream = memory_streams ? memory_streams->Find(name) : nullptr;
     if (!stream) return false;
     stream->Bytes() = std::move(bytes);
@@ -176,12 +176,12 @@ void TStoreFileIO::Open(std::string_view name, const TOpenParams& params) {
     lock_settings_ = params.Lock;
     collation_ = params.KeyCollation;
     read_only_ = params.ReadOnly;
-    if (start_ < 0) throw DatabaseError(FormatMessage("Cannot open file %s", name));
+    if (start_ < 0) throw DatabaseError(ErrorKind::kIo, FormatMessage("Cannot open file %s", name));
     if (params.Medium == TMediumType::mtMemory) {
       if (!TMemoryStreams::IsMemoryName(name))
-        throw DatabaseError(FormatMessage("Invalid database name '%s'", name));
+        throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid database name '%s'", name));
       TMemoryStream* stream = params.MemoryStreams ? params.MemoryStreams->Find(name) : nullptr;
-      if (!stream) throw DatabaseError(FormatMessage("Cannot open file %s", name));
+      if (!stream) throw DatabaseError(ErrorKind::kIo, FormatMessage("Cannot open file %s", name));
       stream_ = stream;
     } else {
       if (!read_only_) {
@@ -190,10 +190,10 @@ void TStoreFileIO::Open(std::string_view name, const TOpenParams& params) {
         if (!disk_ && (errno == EACCES || errno == EROFS || errno == EPERM)) read_only_ = true;
       }
       if (read_only_) disk_ = TDiskStream::Open(name_, TDiskStream::Access::ReadOnly);
-      if (!disk_) throw DatabaseError(FormatMessage("Cannot open file %s", name));
+      if (!disk_) throw DatabaseError(ErrorKind::kIo, FormatMessage("Cannot open file %s", name));
       lock_ = TFileLock(disk_->fd());
       if (!lock_.AcquireOpenLock(params.Exclusive))
-        throw DatabaseError(FormatMessage("Cannot open file %s", name));
+        throw DatabaseError(ErrorKind::kIo, FormatMessage("Cannot open file %s", name));
       stream_ = disk_.get();
     }
     // Taken before anything is read, so that a change made while we read is noticed later.
@@ -202,7 +202,8 @@ void TStoreFileIO::Open(std::string_view name, const TOpenParams& params) {
     known_size_ = std::max<std::int64_t>(0, stamp_.Size - start_);
     cache_.Clear();
     if (!CheckValidStore())
-      throw DatabaseError(FormatMessage("Database file '%s' is not a valid database", name));
+      throw DatabaseError(ErrorKind::kCorrupt,
+                          FormatMessage("Database file '%s' is not a valid database", name));
     CheckStoreVersion();
     if (DatabaseSize() < kFirstFreePos) Corrupt("shorter than its fixed blocks");
     options_ = ReadDBOptions();
@@ -244,17 +245,20 @@ void TStoreFileIO::Close() {
 // ---- Basic I/O -------------------------------------------------------------------------------
 
 void TStoreFileIO::Corrupt(std::string_view what) const {
-  throw DatabaseError(FormatMessage("Database file '%s' is not a valid database", name_) + " (" +
-                      std::string(what) + ")");
+  throw DatabaseError(ErrorKind::kCorrupt,
+                      FormatMessage("Database file '%s' is not a valid database", name_) + " (" +
+                          std::string(what) + ")");
 }
 
 void TStoreFileIO::CheckActive() const {
-  if (!Active()) throw DatabaseError("Cannot perform this operation on a closed database");
+  if (!Active())
+    throw DatabaseError(ErrorKind::kUsage, "Cannot perform this operation on a closed database");
 }
 
 void TStoreFileIO::CheckWritable() const {
   CheckActive();
-  if (read_only_) throw DatabaseError("Cannot modify a read-only database");
+  if (read_only_)
+    throw DatabaseError(ErrorKind::kAccessDenied, "Cannot modify a read-only database");
 }
 
 std::int64_t TStoreFileIO::DatabaseSize() const {
@@ -296,7 +300,7 @@ void TStoreFileIO::WriteAt(std::int64_t pos, std::span<const std::uint8_t> data)
   wrote_ = true;
   if (!stream_->WriteAt(start_ + pos, data)) {
     cache_.Invalidate(start_ + pos, data.size());
-    throw WriteFailure(FormatMessage("Cannot write file %s", name_));
+    throw WriteFailure(ErrorKind::kIo, FormatMessage("Cannot write file %s", name_));
   }
   cache_.Write(start_ + pos, data);
   known_size_ = std::max(known_size_, pos + static_cast<std::int64_t>(data.size()));
@@ -310,7 +314,8 @@ void TStoreFileIO::WriteInt32At(std::int64_t pos, std::int32_t value) {
 
 std::int64_t TStoreFileIO::CheckedEnd(std::int64_t end) const {
   if (end > kMaxPosition)
-    throw DatabaseError(FormatMessage("Database file '%s' would exceed 2 GB", name_));
+    throw DatabaseError(ErrorKind::kIo,
+                        FormatMessage("Database file '%s' would exceed 2 GB", name_));
   return end;
 }
 
@@ -372,10 +377,10 @@ bool TStoreFileIO::SyncWithFile() {
   return true;
 }
 
-
 void TStoreFileIO::Flush() {
   CheckActive();
-  if (!stream_->Flush()) throw WriteFailure(FormatMessage("Cannot write file %s", name_));
+  if (!stream_->Flush())
+    throw WriteFailure(ErrorKind::kIo, FormatMessage("Cannot write file %s", name_));
   flushed_ = true;
 }
 
@@ -400,8 +405,9 @@ void TStoreFileIO::CheckStoreVersion() {
   int minor = 0;
   if (!ParseVersion(version, major, minor)) Corrupt("unreadable version '" + version + "'");
   // Compared as numbers: as text "10.0" would sort below "2.1" and "2.10" above it.
-  if (major < 2) throw DatabaseError("Version 1.x is not compatible");
-  if (major > 2 || minor > 1) throw DatabaseError("Version of database file is too High");
+  if (major < 2) throw DatabaseError(ErrorKind::kCorrupt, "Version 1.x is not compatible");
+  if (major > 2 || minor > 1)
+    throw DatabaseError(ErrorKind::kCorrupt, "Version of database file is too High");
 }
 
 TExtDataBlock TStoreFileIO::ReadExtDataBlock() {
@@ -461,14 +467,16 @@ void TStoreFileIO::RefreshTableTab() {
 
 TTableHeader TStoreFileIO::ReadTableHeader(int table_index) {
   CheckActive();
-  if (table_index < 0 || table_index >= table_tab_.TableCount) throw DatabaseError("General error");
+  if (table_index < 0 || table_index >= table_tab_.TableCount)
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   const auto pos = table_tab_.TableHeaderOffset[static_cast<std::size_t>(table_index)];
   return DecodeTableHeader(ReadBytes(pos, kTableHeaderSize, "table header"));
 }
 
 bool TStoreFileIO::WriteTableHeader(int table_index, const TTableHeader& header) {
   ChangeLock lock(*this);
-  if (table_index < 0 || table_index >= table_tab_.TableCount) throw DatabaseError("General error");
+  if (table_index < 0 || table_index >= table_tab_.TableCount)
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   try {
     WriteAt(table_tab_.TableHeaderOffset[static_cast<std::size_t>(table_index)],
             EncodeTableHeader(header));
@@ -480,7 +488,8 @@ bool TStoreFileIO::WriteTableHeader(int table_index, const TTableHeader& header)
 
 std::string TStoreFileIO::TableName(int table_index) {
   CheckActive();
-  if (table_index < 0 || table_index >= table_tab_.TableCount) throw DatabaseError("General error");
+  if (table_index < 0 || table_index >= table_tab_.TableCount)
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   const auto pos = table_tab_.TableHeaderOffset[static_cast<std::size_t>(table_index)];
   TName name{};
   const auto bytes = ReadBytes(pos, kNameSize, "table header");
@@ -529,7 +538,8 @@ TTableSchema TStoreFileIO::ReadTableSchema(int table_index) {
 std::string TStoreFileIO::ReadComment() {
   auto area = ReadBytes(kExtDataBlockPos, kCommentsSize, "comment");
   if (options_.Encrypt) {
-    if (!comment_cipher_.Initialized()) throw DatabaseError("Access denied");
+    if (!comment_cipher_.Initialized())
+      throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
     std::lock_guard guard(process_mutex_);
     comment_cipher_.DecodeBuffer(area);
   }
@@ -540,7 +550,8 @@ std::string TStoreFileIO::ReadComment() {
 
 void TStoreFileIO::WriteComment(std::string_view utf8) {
   CheckWritable();
-  if (options_.Encrypt && !comment_cipher_.Initialized()) throw DatabaseError("Access denied");
+  if (options_.Encrypt && !comment_cipher_.Initialized())
+    throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
   const auto gbk = codec_.FromUtf8(utf8);
   const auto text = base::GbkCodec::TruncateAtCharBoundary(gbk, kCommentsSize - 1);
   std::vector<std::uint8_t> area(kCommentsSize, 0);
@@ -581,7 +592,8 @@ bool TStoreFileIO::FieldCompressed(const TFieldDef& field) const {
 }
 
 void TStoreFileIO::CheckFieldAccess(const TFieldDef& field) const {
-  if (FieldEncrypted(field) && !encrypt_.Initialized()) throw DatabaseError("Access denied");
+  if (FieldEncrypted(field) && !encrypt_.Initialized())
+    throw DatabaseError(ErrorKind::kAccessDenied, "Access denied");
 }
 
 bool TStoreFileIO::KeysReadable(const TTableSchema& table, int index_no) const {
@@ -642,7 +654,7 @@ void TStoreFileIO::VerifyBlob(const TFieldDef& field, const TBlobRef& ref,
     if (TCrc32Hash::Hash(DecodeBlob(field, back)) == expected) return;
     WriteAt(ref.Offset, stored);
   }
-  throw WriteFailure(FormatMessage("Cannot write file %s", name_));
+  throw WriteFailure(ErrorKind::kIo, FormatMessage("Cannot write file %s", name_));
 }
 
 // ---- Reading records and chains --------------------------------------------------------------
@@ -691,7 +703,8 @@ TRecordTab TStoreFileIO::ReadAllRecordTabItems(const TTableHeader& header) {
 }
 
 TIndexTab TStoreFileIO::ReadAllIndexTabItems(const TTableHeader& header, int index_no) {
-  if (index_no < 0 || index_no >= header.IndexCount) throw DatabaseError("General error");
+  if (index_no < 0 || index_no >= header.IndexCount)
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   TIndexTab tab;
   std::vector<std::uint8_t> bytes;
   // With no record slot the first-block position points at whatever was appended after the
@@ -753,7 +766,7 @@ TFieldValue TStoreFileIO::ReadFieldData(std::int64_t rec_item_pos, const TTableS
 TFieldValue TStoreFileIO::ReadRecordField(const TTableSchema& table, std::int32_t data_offset,
                                           int field_no) {
   if (field_no < 0 || static_cast<std::size_t>(field_no) >= table.Fields.size())
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   const auto& field = table.Fields[static_cast<std::size_t>(field_no)];
   const auto bytes = ReadBytes(std::int64_t{data_offset} + field.Offset, field.Width, "record");
   return DecodeField(field, bytes);
@@ -762,7 +775,7 @@ TFieldValue TStoreFileIO::ReadRecordField(const TTableSchema& table, std::int32_
 void TStoreFileIO::ReadRecordField(const TTableSchema& table, std::int32_t data_offset,
                                    int field_no, TFieldValue& out) {
   if (field_no < 0 || static_cast<std::size_t>(field_no) >= table.Fields.size())
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   const auto& field = table.Fields[static_cast<std::size_t>(field_no)];
   const std::int64_t pos = std::int64_t{data_offset} + field.Offset;
   if (IsBlobType(field.Type)) {
@@ -859,14 +872,15 @@ TIndexTabItem TStoreFileIO::ReadIndexTabItem(std::span<const std::int32_t> block
 
 void TStoreFileIO::CheckOrders(const TTableSchema& table, TIndexOrders orders) const {
   if (orders.empty()) return;
-  if (orders.size() != table.Indexes.size()) throw DatabaseError("General error");
+  if (orders.size() != table.Indexes.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   // The entries themselves are checked where they are used (CheckRef): a pass over every order
   // would make each change cost as much as the table is long.
 }
 
 void TStoreFileIO::CheckRef(const TTableSchema& table, const TRecordRef& ref) const {
   if (ref.RecIndex < 0 || ref.RecIndex >= table.Header.RecordTotal)
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
 }
 
 std::int32_t TStoreFileIO::IndexHead(const TTableSchema& table, int index_no) const {

@@ -19,39 +19,43 @@ bool TStoreFileIO::CreateTable(std::string_view name, std::span<const TFieldSpec
   CheckWritable();
   const auto table_name = codec_.FromUtf8(name);
   if (!IsValidStoredName(table_name))
-    throw DatabaseError(FormatMessage("Invalid table name '%s'", name));
-  if (fields.size() > static_cast<std::size_t>(kMaxFields)) throw DatabaseError("Too many fields");
-  if (fields.empty()) throw DatabaseError("Field name expected");
+    throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid table name '%s'", name));
+  if (fields.size() > static_cast<std::size_t>(kMaxFields))
+    throw DatabaseError(ErrorKind::kConstraint, "Too many fields");
+  if (fields.empty()) throw DatabaseError(ErrorKind::kUsage, "Field name expected");
   std::vector<std::string> stored_names;  // as they will read back, for the duplicate check
   for (const auto& f : fields) {
     if (!IsCreatableType(f.Type))
-      throw DatabaseError(FormatMessage("Field '%s' is of an unsupported type", f.Name));
+      throw DatabaseError(ErrorKind::kUsage,
+                          FormatMessage("Field '%s' is of an unsupported type", f.Name));
     const auto gbk = codec_.FromUtf8(f.Name);
     if (!IsValidStoredName(gbk))
-      throw DatabaseError(FormatMessage("Invalid field name '%s'", f.Name));
+      throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid field name '%s'", f.Name));
     if (HasDeclaredSize(f.Type) ? (f.Size < 1 || f.Size > kMaxStringSize)
                                 : (IsBlobType(f.Type) && f.Size != 0))
-      throw DatabaseError("Invalid field size");
+      throw DatabaseError(ErrorKind::kUsage, "Invalid field size");
     stored_names.push_back(codec_.ToUtf8(gbk));
   }
   for (std::size_t i = 0; i < fields.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if (SameName(stored_names[i], stored_names[j]))
-        throw DatabaseError(FormatMessage("Duplicate field name '%s'", fields[i].Name));
+        throw DatabaseError(ErrorKind::kConstraint,
+                            FormatMessage("Duplicate field name '%s'", fields[i].Name));
   int autoinc = -1;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i].Type != TFieldType::ftAutoInc) continue;
-    if (autoinc >= 0) throw DatabaseError("Duplicate AutoInc field");
+    if (autoinc >= 0) throw DatabaseError(ErrorKind::kConstraint, "Duplicate AutoInc field");
     autoinc = static_cast<int>(i);
   }
 
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
-  if (table_tab_.TableCount >= kMaxTables) throw DatabaseError("Too many tables");
+  if (table_tab_.TableCount >= kMaxTables)
+    throw DatabaseError(ErrorKind::kConstraint, "Too many tables");
   const auto stored_table_name = codec_.ToUtf8(table_name);
   for (int i = 0; i < table_tab_.TableCount; ++i)
     if (SameName(TableName(i), stored_table_name))
-      throw DatabaseError(FormatMessage("Duplicate table name '%s'", name));
+      throw DatabaseError(ErrorKind::kConstraint, FormatMessage("Duplicate table name '%s'", name));
 
   TTableHeader header;
   header.TableName = MakeFixedText<kNameSize>(table_name);
@@ -96,39 +100,46 @@ bool TStoreFileIO::CreateIndex(std::string_view table_name, std::string_view ind
   CheckWritable();
   const auto stored_index_name = codec_.FromUtf8(index_name);
   if (!IsValidStoredName(stored_index_name))
-    throw DatabaseError(FormatMessage("Invalid index name '%s'", index_name));
+    throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid index name '%s'", index_name));
   options &= tiPrimary | tiUnique | tiDescending | tiCaseInsensitive;
 
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
   const int t = FindTable(table_name);
-  if (t < 0) throw DatabaseError(FormatMessage("Table '%s' not found", table_name));
+  if (t < 0)
+    throw DatabaseError(ErrorKind::kNotFound, FormatMessage("Table '%s' not found", table_name));
   const auto table = ReadTableSchema(t);
-  if (table.Header.IndexCount >= kMaxIndexes) throw DatabaseError("Too many indexes");
+  if (table.Header.IndexCount >= kMaxIndexes)
+    throw DatabaseError(ErrorKind::kConstraint, "Too many indexes");
   const auto index_name_back = codec_.ToUtf8(stored_index_name);
   for (const auto& index : table.Indexes) {
     if (SameName(index.Name, index_name_back))
-      throw DatabaseError(FormatMessage("Duplicate index name '%s'", index_name));
+      throw DatabaseError(ErrorKind::kConstraint,
+                          FormatMessage("Duplicate index name '%s'", index_name));
   }
   if ((options & tiPrimary) != 0)
     for (const auto& index : table.Indexes)
-      if ((index.Options & tiPrimary) != 0) throw DatabaseError("Duplicate primary index");
-  if (table.Header.RecordTotal > 0) throw DatabaseError("Fail to create index");
-  if (field_names.empty()) throw DatabaseError("Field name expected");
+      if ((index.Options & tiPrimary) != 0)
+        throw DatabaseError(ErrorKind::kConstraint, "Duplicate primary index");
+  if (table.Header.RecordTotal > 0) throw DatabaseError(ErrorKind::kUsage, "Fail to create index");
+  if (field_names.empty()) throw DatabaseError(ErrorKind::kUsage, "Field name expected");
   // Eight field numbers fit in an index item; a longer list would silently lose fields.
   if (field_names.size() > static_cast<std::size_t>(kMaxIndexFields))
-    throw DatabaseError("Too many fields");
+    throw DatabaseError(ErrorKind::kConstraint, "Too many fields");
   TIndexItem item;
   item.Name = MakeFixedText<kNameSize>(stored_index_name);
   item.Options = options;
   item.FieldNos.fill(-1);
   for (std::size_t i = 0; i < field_names.size(); ++i) {
-    if (field_names[i].empty()) throw DatabaseError("Field name expected");
+    if (field_names[i].empty()) throw DatabaseError(ErrorKind::kUsage, "Field name expected");
     for (std::size_t j = 0; j < i; ++j)
       if (SameName(field_names[i], field_names[j]))
-        throw DatabaseError(FormatMessage("Duplicate field name '%s'", field_names[i]));
+        throw DatabaseError(ErrorKind::kConstraint,
+                            FormatMessage("Duplicate field name '%s'", field_names[i]));
     const int no = table.FindField(field_names[i]);
-    if (no < 0) throw DatabaseError(FormatMessage("Field '%s' not found", field_names[i]));
+    if (no < 0)
+      throw DatabaseError(ErrorKind::kNotFound,
+                          FormatMessage("Field '%s' not found", field_names[i]));
     item.FieldNos[i] = no;
   }
   item.FirstBlockOffset = static_cast<std::int32_t>(CheckedEnd(DatabaseSize()));
@@ -150,10 +161,11 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index, std::span<const TF
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
   const auto table = ReadTableSchema(table_index);
-  if (fields.size() != table.Fields.size()) throw DatabaseError("General error");
+  if (fields.size() != table.Fields.size()) throw DatabaseError(ErrorKind::kUsage, "General error");
   for (const auto& field : table.Fields) CheckFieldAccess(field);
   const std::int32_t k = table.Header.RecordTotal;
-  if (k == std::numeric_limits<std::int32_t>::max()) throw DatabaseError("General error");
+  if (k == std::numeric_limits<std::int32_t>::max())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   CheckOrders(table, orders);
   // Given the orders, the chains are not read whole: only their block links.
   const auto records = orders.empty() ? ReadAllRecordTabItems(table.Header) : TRecordTab{};
@@ -174,7 +186,8 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index, std::span<const TF
     auto& value = plain[static_cast<std::size_t>(table.AutoIncField)];
     std::int32_t v = GetInt32(value, 0);
     if (v == 0) {
-      if (counter == std::numeric_limits<std::int32_t>::max()) throw DatabaseError("General error");
+      if (counter == std::numeric_limits<std::int32_t>::max())
+        throw DatabaseError(ErrorKind::kUsage, "General error");
       v = ++counter;
       PutInt32(value, 0, v);
     } else if (v > counter) {
@@ -319,7 +332,7 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
   ChangeLock lock(*this);
   table_tab_ = ReadTableTab();
   auto table = ReadTableSchema(table_index);
-  if (fields.size() != table.Fields.size()) throw DatabaseError("General error");
+  if (fields.size() != table.Fields.size()) throw DatabaseError(ErrorKind::kUsage, "General error");
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].Changed) CheckFieldAccess(table.Fields[i]);
   for (std::size_t x = 0; x < table.Indexes.size(); ++x)
@@ -327,7 +340,7 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
       CheckFieldAccess(table.Fields[static_cast<std::size_t>(no)]);
   CheckOrders(table, orders);
   if (rec_index < 0 || rec_index >= table.Header.RecordTotal)
-    throw DatabaseError("Bookmark not found");
+    throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   const auto records = orders.empty() ? ReadAllRecordTabItems(table.Header) : TRecordTab{};
   const auto rec_blocks = orders.empty()
                               ? records.BlockOffsets
@@ -335,7 +348,7 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
                                             kRecordTabBlockSize, "record-table block", nullptr);
   const auto item = DecodeRecordTabItem(
       ReadBytes(RecordTabItemPos(rec_blocks, rec_index), kRecordTabItemSize, "record-table item"));
-  if (item.DeleteFlag != 0) throw DatabaseError("Bookmark not found");
+  if (item.DeleteFlag != 0) throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   const std::int32_t data_offset = item.DataOffset;
   const auto old_record = ReadBytes(data_offset, table.RecordSize, "record");
   auto record = old_record;
@@ -472,12 +485,12 @@ void TStoreFileIO::DeleteRecordData(int table_index, std::int32_t rec_index) {
   table_tab_ = ReadTableTab();
   const auto table = ReadTableSchema(table_index);
   if (rec_index < 0 || rec_index >= table.Header.RecordTotal)
-    throw DatabaseError("Bookmark not found");
+    throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   const auto blocks = ChainBlocks(table.Header.RecTabOffset, table.Header.RecordTotal,
                                   kRecordTabBlockSize, "record-table block", nullptr);
   const auto pos = RecordTabItemPos(blocks, rec_index);
   auto item = DecodeRecordTabItem(ReadBytes(pos, kRecordTabItemSize, "record-table item"));
-  if (item.DeleteFlag != 0) throw DatabaseError("Bookmark not found");
+  if (item.DeleteFlag != 0) throw DatabaseError(ErrorKind::kNotFound, "Bookmark not found");
   item.DeleteFlag = 1;
   WriteAt(pos, EncodeRecordTabItem(item));
 }

@@ -34,9 +34,10 @@ void TFileLock::Lock(const TLockSettings& settings) {
   for (int tries = 0;; ++tries) {
     const auto result = platform::SetByteLock(fd_, kWriteLockByte, ByteLock::kExclusive);
     if (result == ByteLockResult::kDone) break;
-    if (result != ByteLockResult::kBusy) throw DatabaseError("Wait for unlock time out");
+    if (result != ByteLockResult::kBusy)
+      throw DatabaseError(ErrorKind::kLocked, "Wait for unlock time out");
     if (settings.LockRetryCount != 0 && tries >= settings.LockRetryCount)
-      throw DatabaseError("Wait for unlock time out");
+      throw DatabaseError(ErrorKind::kLocked, "Wait for unlock time out");
     std::this_thread::sleep_for(std::chrono::milliseconds(settings.LockWaitTime));
   }
   depth_ = 1;

@@ -11,8 +11,8 @@
 //
 // A TFileLock does not own the descriptor and must not outlive it; closing the descriptor
 // releases both locks. Lock and Unlock nest: only the outermost pair touches the file. One
-// thread at a time. Lock throws DatabaseError("Wait for unlock time out") when the retries are
-// used up.
+// thread at a time. Lock throws DatabaseError(ErrorKind::kLocked, "Wait for unlock time out") when
+// the retries are used up.
 #pragma once
 
 namespace dlr::store {

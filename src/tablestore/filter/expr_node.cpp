@@ -19,7 +19,7 @@ namespace {
 using Limits = std::numeric_limits<std::int64_t>;
 
 [[noreturn]] void Overflow() {
-  throw DatabaseError("Arithmetic overflow");
+  throw DatabaseError(ErrorKind::kUsage, "Arithmetic overflow");
 }
 
 std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
@@ -119,14 +119,14 @@ class Evaluator {
       case TExprKind::enField:
         fields_.ReadField(n.field_index, n.value);
         if (n.value.type() != n.type || n.value.kind() != ValueKindOf(n.type))
-          throw DatabaseError("General error");
+          throw DatabaseError(ErrorKind::kUsage, "General error");
         return n.value;
       case TExprKind::enFunc:
         return EvalFunction(n);
       case TExprKind::enOperator:
         return EvalOperator(n);
     }
-    throw DatabaseError("General error");
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   }
 
  private:
@@ -178,7 +178,7 @@ class Evaluator {
       case TStoreOperator::toDIV:
         return EvalArithmetic(n);
       default:
-        throw DatabaseError("General error");
+        throw DatabaseError(ErrorKind::kUsage, "General error");
     }
   }
 
@@ -239,7 +239,7 @@ class Evaluator {
 
     if (n.op == TStoreOperator::toDIV) {
       const double divisor = b.AsNumber();
-      if (divisor == 0) throw DatabaseError("Division by zero");
+      if (divisor == 0) throw DatabaseError(ErrorKind::kUsage, "Division by zero");
       n.value.SetFloat(n.type, a.AsNumber() / divisor);
       return n.value;
     }
@@ -353,7 +353,7 @@ class Evaluator {
       }
       default:
         // GETDATE becomes a constant when parsed; nothing else reaches here.
-        throw DatabaseError("General error");
+        throw DatabaseError(ErrorKind::kUsage, "General error");
     }
   }
 

@@ -69,7 +69,8 @@ class Builder {
   TExprNodes Run() {
     TExprNode* root = Expression();
     if (Kind() != TExprToken::etEnd) Fail("Expression expected but %s found");
-    if (root->type != TFieldType::ftBoolean) throw DatabaseError(std::string(kTypeMismatch));
+    if (root->type != TFieldType::ftBoolean)
+      throw DatabaseError(ErrorKind::kUsage, std::string(kTypeMismatch));
     nodes_.SetRoot(root);
     return std::move(nodes_);
   }
@@ -81,9 +82,12 @@ class Builder {
            base::EqualsIgnoringAsciiCase(tokens_.token().text, word);
   }
   [[noreturn]] void Fail(std::string_view pattern) const {
-    throw DatabaseError(FormatMessage(pattern, TFilterTokenizer::Describe(tokens_.token())));
+    throw DatabaseError(ErrorKind::kUsage,
+                        FormatMessage(pattern, TFilterTokenizer::Describe(tokens_.token())));
   }
-  [[noreturn]] static void TypeMismatch() { throw DatabaseError(std::string(kTypeMismatch)); }
+  [[noreturn]] static void TypeMismatch() {
+    throw DatabaseError(ErrorKind::kUsage, std::string(kTypeMismatch));
+  }
 
   TExprNode* Operator(TStoreOperator op, TFieldType type, TExprNode* left, TExprNode* right) {
     TExprNode& n = nodes_.NewNode(TExprKind::enOperator);
@@ -97,7 +101,8 @@ class Builder {
   }
 
   static void CheckDepth(int depth) {
-    if (depth > kMaxFilterDepth) throw DatabaseError("Expression nested too deeply");
+    if (depth > kMaxFilterDepth)
+      throw DatabaseError(ErrorKind::kUsage, "Expression nested too deeply");
   }
 
   TExprNode* Expression() {
@@ -183,7 +188,8 @@ class Builder {
     tokens_.Next();
     if (Kind() != TExprToken::etLParen) Fail("'(' expected but %s found");
     tokens_.Next();
-    if (Kind() == TExprToken::etRParen) throw DatabaseError("IN predicate list may not be empty");
+    if (Kind() == TExprToken::etRParen)
+      throw DatabaseError(ErrorKind::kUsage, "IN predicate list may not be empty");
     TExprNode* in = Operator(TStoreOperator::toIN, TFieldType::ftBoolean, left, nullptr);
     for (;;) {
       TExprNode* item = Expression();
@@ -283,7 +289,8 @@ class Builder {
   TExprNode* Field() {
     const std::string& name = tokens_.token().text;
     const auto field = fields_.FindField(name);
-    if (!field) throw DatabaseError(FormatMessage("Field '%s' not found", name));
+    if (!field)
+      throw DatabaseError(ErrorKind::kNotFound, FormatMessage("Field '%s' not found", name));
     TExprNode& n = nodes_.NewNode(TExprKind::enField);
     n.symbol = name;
     n.type = field->type;
@@ -321,7 +328,7 @@ class Builder {
       double d = 0;
       const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), d);
       if (ec != std::errc() || end != plain.data() + plain.size())
-        throw DatabaseError(FormatMessage("'%s' is not a valid number", text));
+        throw DatabaseError(ErrorKind::kUsage, FormatMessage("'%s' is not a valid number", text));
       n.type = TFieldType::ftFloat;
       n.value.SetFloat(n.type, d);
     }

@@ -140,8 +140,8 @@ void TFilterTokenizer::Read() {
   }
   if (IsDigit(c)) return ReadNumber();
   if (IsLetter(c) || c == '_' || c == '?') return ReadSymbol();
-  throw DatabaseError(
-      FormatMessage("Invalid filter expression character: '%s'", CharacterAt(text_, pos_)));
+  throw DatabaseError(ErrorKind::kUsage, FormatMessage("Invalid filter expression character: '%s'",
+                                                       CharacterAt(text_, pos_)));
 }
 
 void TFilterTokenizer::ReadNumber() {
@@ -171,7 +171,7 @@ void TFilterTokenizer::ReadCharLiteral() {
   std::size_t chars = 0;
   const auto n = static_cast<std::int32_t>(text_.size());
   for (;;) {
-    if (p >= text_.size()) throw DatabaseError("Unterminated string constant");
+    if (p >= text_.size()) throw DatabaseError(ErrorKind::kUsage, "Unterminated string constant");
     if (text_[p] == '\'') {
       if (p + 1 < text_.size() && text_[p + 1] == '\'') {
         if (chars++ < kMaxCharLiteralLength) token_.text.push_back('\'');
@@ -192,7 +192,8 @@ void TFilterTokenizer::ReadCharLiteral() {
 
 void TFilterTokenizer::ReadName() {
   const std::size_t close = text_.find(']', pos_ + 1);
-  if (close == std::string_view::npos) throw DatabaseError("Unterminated field name");
+  if (close == std::string_view::npos)
+    throw DatabaseError(ErrorKind::kUsage, "Unterminated field name");
   token_.kind = TExprToken::etName;
   token_.text.assign(text_.substr(pos_ + 1, close - pos_ - 1));
   pos_ = close + 1;

@@ -351,9 +351,9 @@ TRecordLayout RecordLayout(std::span<const TFieldItem> fields) {
   for (const auto& f : fields) {
     const auto type = static_cast<TFieldType>(f.Type);
     if (HasDeclaredSize(type) && (f.Size < 0 || f.Size > kMaxStringSize))
-      throw DatabaseError("General error");
+      throw DatabaseError(ErrorKind::kUsage, "General error");
     const auto width = FieldWidth(type, static_cast<std::uint32_t>(f.Size));
-    if (!width) throw DatabaseError("General error");
+    if (!width) throw DatabaseError(ErrorKind::kUsage, "General error");
     layout.Offsets.push_back(layout.Size);
     layout.Widths.push_back(*width);
     layout.Size += *width;

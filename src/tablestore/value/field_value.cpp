@@ -214,8 +214,9 @@ TFieldValue FieldValueFromText(TFieldType type, std::int32_t size, std::string_v
                                base::GbkCodec& codec) {
   const auto invalid = [&]() -> DatabaseError {
     const auto name = FieldTypeName(type);
-    return DatabaseError("'" + std::string(text) + "' is not a valid " +
-                         (name.empty() ? std::string("field") : std::string(name)) + " value");
+    return DatabaseError(ErrorKind::kUsage,
+                         "'" + std::string(text) + "' is not a valid " +
+                             (name.empty() ? std::string("field") : std::string(name)) + " value");
   };
   const std::string_view t = Trim(text);
   const auto integer = [&](std::int64_t lo, std::int64_t hi, std::size_t width) {
