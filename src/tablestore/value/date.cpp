@@ -90,6 +90,30 @@ std::optional<TCivilDate> CivilFromDayNumber(std::int64_t day_number) {
   return date;
 }
 
+namespace {
+
+std::string Pad(std::int64_t v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width)
+    s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> IsoDateText(std::int64_t day_number) {
+  const auto civil = CivilFromDayNumber(day_number);
+  if (!civil || civil->year < 1 || civil->year > 9999) return std::nullopt;
+  return Pad(civil->year, 4) + "-" + Pad(civil->month, 2) + "-" + Pad(civil->day, 2);
+}
+
+std::optional<std::string> IsoTimeText(std::int64_t ms_of_day) {
+  if (ms_of_day < 0 || ms_of_day >= kMsPerDay) return std::nullopt;
+  const auto c = ClockFromMs(ms_of_day);
+  return Pad(c.hour, 2) + ":" + Pad(c.minute, 2) + ":" + Pad(c.second, 2) + "." +
+         Pad(c.millisecond, 3);
+}
+
 TClockTime ClockFromMs(std::int64_t ms_of_day) {
   std::int64_t ms = ms_of_day % kMsPerDay;
   if (ms < 0) ms += kMsPerDay;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/civil_day.h"
@@ -53,6 +54,11 @@ TClockTime ClockFromMs(std::int64_t ms_of_day);
 double DateTimeValue(std::int64_t day_number, std::int64_t ms_of_day);
 // Nothing for a value that is not finite or too large for a 64-bit millisecond count.
 std::optional<TDayAndMs> SplitDateTime(double date_time);
+
+// "2020-02-04" for a day number of the years 1 ... 9999; nothing for any other day.
+std::optional<std::string> IsoDateText(std::int64_t day_number);
+// "01:02:03.004" for 0 ... 86 399 999 milliseconds; nothing for any other count.
+std::optional<std::string> IsoTimeText(std::int64_t ms_of_day);
 
 // What a date or time text holds: a day number, a time of day, or both.
 struct TTemporalText {

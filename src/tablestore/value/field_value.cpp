@@ -36,26 +36,6 @@ bool IsMemoType(TFieldType t) {
   return t == TFieldType::ftMemo || t == TFieldType::ftFmtMemo || t == TFieldType::ftOraClob;
 }
 
-std::string Pad(std::int64_t v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width)
-    s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
-  return s;
-}
-
-std::optional<std::string> DateText(std::int64_t day) {
-  const auto civil = CivilFromDayNumber(day);
-  if (!civil || civil->year < 1 || civil->year > 9999) return std::nullopt;
-  return Pad(civil->year, 4) + "-" + Pad(civil->month, 2) + "-" + Pad(civil->day, 2);
-}
-
-std::optional<std::string> TimeText(std::int64_t ms) {
-  if (ms < 0 || ms >= kMsPerDay) return std::nullopt;
-  const auto c = ClockFromMs(ms);
-  return Pad(c.hour, 2) + ":" + Pad(c.minute, 2) + ":" + Pad(c.second, 2) + "." +
-         Pad(c.millisecond, 3);
-}
-
 std::string FloatText(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
@@ -184,19 +164,19 @@ std::string FieldValueText(TFieldType type, std::span<const std::uint8_t> plain,
       return FloatText(v.AsFloat());
     case TFieldType::ftDate: {
       DecodeFieldValue(type, plain, codec, v);
-      const auto text = DateText(v.AsInteger());
+      const auto text = IsoDateText(v.AsInteger());
       return text ? *text : "day:" + std::to_string(v.AsInteger());
     }
     case TFieldType::ftTime: {
       DecodeFieldValue(type, plain, codec, v);
-      const auto text = TimeText(v.AsInteger());
+      const auto text = IsoTimeText(v.AsInteger());
       return text ? *text : "ms:" + std::to_string(v.AsInteger());
     }
     case TFieldType::ftDateTime: {
       DecodeFieldValue(type, plain, codec, v);
       if (const auto split = SplitDateTime(v.AsFloat())) {
-        const auto date = DateText(split->day);
-        const auto time = TimeText(split->ms);
+        const auto date = IsoDateText(split->day);
+        const auto time = IsoTimeText(split->ms);
         if (date && time) return *date + "T" + *time;
       }
       return "ms:" + FloatText(v.AsFloat());
