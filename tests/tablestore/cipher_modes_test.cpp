@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "byte_fixtures.h"
+#include "support/byte_fixtures.h"
 #include "tablestore/codec/sha0.h"
 #include "tablestore/format/database_error.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "byte_fixtures.h"
+#include "support/byte_fixtures.h"
 
 namespace dlr::store {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_fixtures.h"
+#include "support/byte_fixtures.h"
 #include "tablestore/format/database_error.h"
 
 namespace dlr::store {

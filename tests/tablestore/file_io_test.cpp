@@ -14,6 +14,7 @@
 #include <random>
 
 #include "field_bytes.h"
+#include "support/temp_dir.h"
 #include "tablestore/codec/password_check.h"
 #include "tablestore/format/database_error.h"
 
@@ -86,24 +87,7 @@ class MemoryDb {
   std::string name_;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("dlr-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = dlr::testing::TempDir;
 
 const std::vector<TFieldSpec> kCaseFields = {
     {"Id", TFieldType::ftAutoInc},

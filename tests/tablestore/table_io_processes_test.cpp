@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "support/temp_dir.h"
 #include "tablestore/dataset/table.h"
 #include "tablestore/file/checker.h"
 #include "tablestore/format/database_error.h"
@@ -20,20 +21,7 @@
 namespace dlr::store {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("dlr-processes-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = dlr::testing::TempDir;
 
 const char* const kPillars[] = {"甲子", "乙丑", "丙寅", "丁卯", "戊辰", "己巳", "庚午", "辛未"};
 const char* const kBranches[] = {"子", "丑", "寅", "卯", "辰", "巳"};

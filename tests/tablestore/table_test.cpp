@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/temp_dir.h"
 #include "tablestore/format/database_error.h"
 
 namespace dlr::store {
@@ -14,20 +15,7 @@ namespace {
 
 using fixtures::ErrorOf;
 
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("dlr-dataset-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = dlr::testing::TempDir;
 
 // The case library's file: table "Anli" (ri String 4, gan String 2, title String 100, text
 // Memo) with the index "Index" over (ri, gan), neither primary nor unique.
