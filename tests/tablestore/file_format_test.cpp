@@ -53,16 +53,6 @@ TEST(FileFormatTest, EveryStructureRoundTripsArbitraryBytes) {
   }
 }
 
-TEST(FileFormatTest, FixedBlocksAddUpToAnEmptyDatabase) {
-  EXPECT_EQ(kExtDataBlockPos, static_cast<std::int64_t>(kFileHeaderSize));
-  EXPECT_EQ(kDBOptionsPos, kExtDataBlockPos + static_cast<std::int64_t>(kExtDataBlockSize));
-  EXPECT_EQ(kTableTabPos, kDBOptionsPos + static_cast<std::int64_t>(kDBOptionsSize));
-  EXPECT_EQ(kFirstFreePos, kTableTabPos + static_cast<std::int64_t>(kTableTabSize));
-  EXPECT_EQ(kFirstFreePos, 3821);
-  EXPECT_EQ(kRecordTabBlockSize, 5124u);
-  EXPECT_EQ(kIndexTabBlockSize, 8196u);
-}
-
 TEST(FileFormatTest, FieldsLandAtTheirDocumentedPositions) {
   TTableHeader h;
   h.TableName = MakeFixedText<kNameSize>("Anli");

@@ -77,7 +77,8 @@ bool TStoreFileIO::CreateTable(std::string_view name, std::span<const TFieldSpec
     index.Options = tiPrimary;
     index.FieldNos.fill(-1);
     index.FieldNos[0] = autoinc;
-    index.FirstBlockOffset = static_cast<std::int32_t>(header_pos + kTableHeaderSize);
+    index.FirstBlockOffset =
+        static_cast<std::int32_t>(header_pos + static_cast<std::int64_t>(kTableHeaderSize));
     header.IndexCount = 1;
   }
   const int slot = table_tab_.TableCount;
@@ -298,7 +299,8 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index, std::span<const TF
     if (!new_blocks) {
       WriteAt(IndexTabItemPos(link.blocks, k), EncodeIndexTabItem({k, link.next}));
     } else if (k == 0) {
-      WriteInt32At(IndexItemPos(table, static_cast<int>(x)) + kIndexItemFirstBlockPos,
+      WriteInt32At(IndexItemPos(table, static_cast<int>(x)) +
+                       static_cast<std::int64_t>(kIndexItemFirstBlockPos),
                    link.new_block);
     } else {
       WriteInt32At(link.blocks.back(), link.new_block);
@@ -317,7 +319,9 @@ TAppendResult TStoreFileIO::AppendRecordData(int table_index, std::span<const TF
     if (link.pred >= 0) {
       WriteInt32At(IndexTabItemPos(link.blocks, link.pred) + 4, k);
     } else if (k > 0 || IndexHead(table, static_cast<int>(x)) != 0) {
-      WriteInt32At(IndexItemPos(table, static_cast<int>(x)) + kIndexItemHeadPos, k);
+      WriteInt32At(
+          IndexItemPos(table, static_cast<int>(x)) + static_cast<std::int64_t>(kIndexItemHeadPos),
+          k);
     }
   }
   result.RecIndex = k;
@@ -443,7 +447,9 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
     if (!m.result.Moved || !m.linked) continue;
     const auto next = m.tab.Items[static_cast<std::size_t>(rec_index)].Next;
     if (m.pred < 0) {
-      WriteInt32At(IndexItemPos(table, static_cast<int>(x)) + kIndexItemHeadPos, next);
+      WriteInt32At(
+          IndexItemPos(table, static_cast<int>(x)) + static_cast<std::int64_t>(kIndexItemHeadPos),
+          next);
       table.Header.IndexHeader[x].HeadRecord = next;
     } else {
       WriteInt32At(IndexTabItemPos(m.tab.BlockOffsets, m.pred) + 4, next);
@@ -472,7 +478,9 @@ TModifyResult TStoreFileIO::ModifyRecordData(int table_index, std::int32_t rec_i
     if (pred >= 0)
       WriteInt32At(IndexTabItemPos(m.tab.BlockOffsets, pred) + 4, rec_index);
     else
-      WriteInt32At(IndexItemPos(table, static_cast<int>(x)) + kIndexItemHeadPos, rec_index);
+      WriteInt32At(
+          IndexItemPos(table, static_cast<int>(x)) + static_cast<std::int64_t>(kIndexItemHeadPos),
+          rec_index);
   }
   TModifyResult result;
   for (const auto& m : moves) result.Indexes.push_back(m.result);

@@ -77,7 +77,7 @@ void TStoreFileIO::RepairTable(int table_index) {
         const auto head = table.Header.IndexHeader[x].HeadRecord;
         if (head >= 0 && head < total && linked[static_cast<std::size_t>(head)]) next = head;
         WriteAt(IndexTabItemPos(tab.BlockOffsets, rec), EncodeIndexTabItem({rec, next}));
-        WriteInt32At(IndexItemPos(table, xi) + kIndexItemHeadPos, rec);
+        WriteInt32At(IndexItemPos(table, xi) + static_cast<std::int64_t>(kIndexItemHeadPos), rec);
         table.Header.IndexHeader[x].HeadRecord = rec;
       }
       tab.Items[k] = {rec, next};

@@ -68,7 +68,7 @@ void DecodeForLike(std::string_view utf8, bool fold, std::u32string& out) {
   const auto n = static_cast<std::int32_t>(utf8.size());
   while (i < n) {
     UChar32 c = 0;
-    U8_NEXT(utf8.data(), i, n, c);
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(utf8.data()), i, n, c);
     if (c < 0) c = 0xFFFD;
     if (fold) c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
     out.push_back(static_cast<char32_t>(c));

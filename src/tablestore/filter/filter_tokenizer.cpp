@@ -26,7 +26,7 @@ std::string CharacterAt(std::string_view text, std::size_t pos) {
   auto i = static_cast<std::int32_t>(pos);
   const auto n = static_cast<std::int32_t>(text.size());
   UChar32 c = 0;
-  U8_NEXT(text.data(), i, n, c);
+  U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i, n, c);
   if (c < 0) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[pos]));
@@ -181,7 +181,7 @@ void TFilterTokenizer::ReadCharLiteral() {
       break;
     }
     auto i = static_cast<std::int32_t>(p);
-    U8_FWD_1(text_.data(), i, n);
+    U8_FWD_1(reinterpret_cast<const std::uint8_t*>(text_.data()), i, n);
     if (chars++ < kMaxCharLiteralLength)
       token_.text.append(text_.substr(p, static_cast<std::size_t>(i) - p));
     p = static_cast<std::size_t>(i);

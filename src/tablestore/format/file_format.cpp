@@ -21,6 +21,12 @@ void PutLE(std::span<std::uint8_t> bytes, std::size_t pos, std::size_t n, std::u
   base::StoreLittleEndian(bytes, pos, n, v);
 }
 
+// Every build checks what a decoder is given, not only those with assertions: a buffer of the
+// wrong size is the caller's fault and must not read past its end.
+void RequireSize(std::span<const std::uint8_t> bytes, std::size_t size) {
+  if (bytes.size() != size) throw DatabaseError(ErrorKind::kUsage, "General error");
+}
+
 // Sequential reader and writer over one structure's bytes.
 class Reader {
  public:
@@ -119,7 +125,7 @@ std::array<std::uint8_t, kFileHeaderSize> EncodeFileHeader(const TFileHeader& h)
 }
 
 TFileHeader DecodeFileHeader(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kFileHeaderSize);
+  RequireSize(bytes, kFileHeaderSize);
   TFileHeader h;
   Reader r(bytes);
   r.Text(h.Magic);
@@ -143,7 +149,7 @@ std::vector<std::uint8_t> EncodeExtDataBlock(const TExtDataBlock& b) {
 }
 
 TExtDataBlock DecodeExtDataBlock(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kExtDataBlockSize);
+  RequireSize(bytes, kExtDataBlockSize);
   TExtDataBlock b;
   Reader r(bytes);
   r.Raw(b.Comments);
@@ -169,7 +175,7 @@ std::vector<std::uint8_t> EncodeDBOptions(const TDBOptions& o) {
 }
 
 TDBOptions DecodeDBOptions(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kDBOptionsSize);
+  RequireSize(bytes, kDBOptionsSize);
   TDBOptions o;
   Reader r(bytes);
   o.CompressBlob = r.U8();
@@ -195,7 +201,7 @@ std::vector<std::uint8_t> EncodeTableTab(const TTableTab& t) {
 }
 
 TTableTab DecodeTableTab(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kTableTabSize);
+  RequireSize(bytes, kTableTabSize);
   TTableTab t;
   Reader r(bytes);
   t.TableCount = r.I32();
@@ -216,7 +222,7 @@ std::array<std::uint8_t, kFieldItemSize> EncodeFieldItem(const TFieldItem& f) {
 }
 
 TFieldItem DecodeFieldItem(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kFieldItemSize);
+  RequireSize(bytes, kFieldItemSize);
   TFieldItem f;
   Reader r(bytes);
   r.Text(f.Name);
@@ -240,7 +246,7 @@ std::array<std::uint8_t, kIndexItemSize> EncodeIndexItem(const TIndexItem& i) {
 }
 
 TIndexItem DecodeIndexItem(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kIndexItemSize);
+  RequireSize(bytes, kIndexItemSize);
   TIndexItem i;
   Reader r(bytes);
   r.Text(i.Name);
@@ -269,7 +275,7 @@ std::vector<std::uint8_t> EncodeTableHeader(const TTableHeader& h) {
 }
 
 TTableHeader DecodeTableHeader(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kTableHeaderSize);
+  RequireSize(bytes, kTableHeaderSize);
   TTableHeader h;
   Reader r(bytes);
   r.Text(h.TableName);
@@ -292,7 +298,7 @@ std::array<std::uint8_t, kRecordTabItemSize> EncodeRecordTabItem(const TRecordTa
 }
 
 TRecordTabItem DecodeRecordTabItem(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kRecordTabItemSize);
+  RequireSize(bytes, kRecordTabItemSize);
   return {GetInt32(bytes, 0), bytes[4]};
 }
 
@@ -304,7 +310,7 @@ std::array<std::uint8_t, kIndexTabItemSize> EncodeIndexTabItem(const TIndexTabIt
 }
 
 TIndexTabItem DecodeIndexTabItem(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kIndexTabItemSize);
+  RequireSize(bytes, kIndexTabItemSize);
   return {GetInt32(bytes, 0), GetInt32(bytes, 4)};
 }
 
@@ -319,7 +325,7 @@ std::array<std::uint8_t, kBlobRefSize> EncodeBlobRef(const TBlobRef& b) {
 }
 
 TBlobRef DecodeBlobRef(std::span<const std::uint8_t> bytes) {
-  assert(bytes.size() == kBlobRefSize);
+  RequireSize(bytes, kBlobRefSize);
   TBlobRef b;
   b.Offset = GetInt32(bytes, 0);
   b.Length = GetInt32(bytes, 4);
@@ -332,14 +338,16 @@ TBlobRef DecodeBlobRef(std::span<const std::uint8_t> bytes) {
 
 std::int64_t RecordTabItemPos(std::span<const std::int32_t> block_offsets, std::int32_t k) {
   const auto block = static_cast<std::size_t>(k / kItemsPerBlock);
-  assert(k >= 0 && block < block_offsets.size());
+  if (k < 0 || block >= block_offsets.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   return std::int64_t{block_offsets[block]} + 4 +
          std::int64_t{k % kItemsPerBlock} * std::int64_t{kRecordTabItemSize};
 }
 
 std::int64_t IndexTabItemPos(std::span<const std::int32_t> block_offsets, std::int32_t k) {
   const auto block = static_cast<std::size_t>(k / kItemsPerBlock);
-  assert(k >= 0 && block < block_offsets.size());
+  if (k < 0 || block >= block_offsets.size())
+    throw DatabaseError(ErrorKind::kUsage, "General error");
   return std::int64_t{block_offsets[block]} + 4 +
          std::int64_t{k % kItemsPerBlock} * std::int64_t{kIndexTabItemSize};
 }

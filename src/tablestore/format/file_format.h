@@ -71,6 +71,15 @@ inline constexpr std::size_t kHeaderIndexHeaderPos = 4181;
 inline constexpr std::size_t kIndexItemFirstBlockPos = 66;
 inline constexpr std::size_t kIndexItemHeadPos = 70;
 
+// The fixed blocks follow one another from the start of the file; an empty database ends where
+// the table tab does.
+static_assert(kExtDataBlockPos == kFileHeaderPos + static_cast<std::int64_t>(kFileHeaderSize));
+static_assert(kDBOptionsPos == kExtDataBlockPos + static_cast<std::int64_t>(kExtDataBlockSize));
+static_assert(kTableTabPos == kDBOptionsPos + static_cast<std::int64_t>(kDBOptionsSize));
+static_assert(kFirstFreePos == kTableTabPos + static_cast<std::int64_t>(kTableTabSize));
+static_assert(kFirstFreePos == 3821);
+static_assert(kRecordTabBlockSize == 5124 && kIndexTabBlockSize == 8196);
+
 inline constexpr std::string_view kMagic = "DlrDoc";
 inline constexpr std::string_view kCurrentVersion = "2.1";
 

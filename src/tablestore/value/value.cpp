@@ -79,7 +79,7 @@ std::size_t Utf8Length(std::string_view utf8) {
   std::int32_t i = 0;
   const auto n = static_cast<std::int32_t>(utf8.size());
   while (i < n) {
-    U8_FWD_1(utf8.data(), i, n);
+    U8_FWD_1(reinterpret_cast<const std::uint8_t*>(utf8.data()), i, n);
     ++count;
   }
   return count;
@@ -88,7 +88,8 @@ std::size_t Utf8Length(std::string_view utf8) {
 std::string_view Utf8Prefix(std::string_view utf8, std::size_t chars) {
   std::int32_t i = 0;
   const auto n = static_cast<std::int32_t>(utf8.size());
-  for (std::size_t c = 0; c < chars && i < n; ++c) U8_FWD_1(utf8.data(), i, n);
+  for (std::size_t c = 0; c < chars && i < n; ++c)
+    U8_FWD_1(reinterpret_cast<const std::uint8_t*>(utf8.data()), i, n);
   return utf8.substr(0, static_cast<std::size_t>(i));
 }
 
