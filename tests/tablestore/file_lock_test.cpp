@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "support/temp_dir.h"
 #include "tablestore/format/database_error.h"
 
 namespace dlr::store {
@@ -15,9 +16,7 @@ namespace {
 class FileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("dlr-lock-" + std::to_string(::getpid()) + ".bin"))
-                .string();
+    path_ = dir_.File("lock.bin");
     a_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     b_ = ::open(path_.c_str(), O_RDWR);
     ASSERT_GE(a_, 0);
@@ -26,8 +25,8 @@ class FileLockTest : public ::testing::Test {
   void TearDown() override {
     ::close(a_);
     ::close(b_);
-    std::filesystem::remove(path_);
   }
+  dlr::testing::TempDir dir_{"dlr-lock"};
   std::string path_;
   int a_ = -1;
   int b_ = -1;

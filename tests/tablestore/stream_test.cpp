@@ -1,4 +1,5 @@
 #include "tablestore/file/stream.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,9 +51,8 @@ TEST(StoreStreamTest, RegistryNamesAreColonAndHexAndFindOnlyWhatIsRegistered) {
 }
 
 TEST(StoreStreamTest, DiskStreamReportsShortReadsAndRefusesWritesWhenReadOnly) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("dlr-stream-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const dlr::testing::TempDir temp("dlr-stream");
+  const auto& dir = temp.path();
   const auto path = (dir / "f.bin").string();
   {
     auto s = TDiskStream::Open(path, TDiskStream::Access::CreateNew);
@@ -73,7 +73,6 @@ TEST(StoreStreamTest, DiskStreamReportsShortReadsAndRefusesWritesWhenReadOnly) {
   EXPECT_FALSE(r->WriteAt(0, out));
   EXPECT_EQ(TDiskStream::Open(dir.string(), TDiskStream::Access::ReadOnly), nullptr);
   EXPECT_EQ(TDiskStream::Open((dir / "missing").string(), TDiskStream::Access::ReadWrite), nullptr);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(StoreStreamTest, StampsChangeWithEveryMarkedChange) {
@@ -86,9 +85,8 @@ TEST(StoreStreamTest, StampsChangeWithEveryMarkedChange) {
   ASSERT_TRUE(m.WriteAt(0, std::vector<std::uint8_t>{2}));  // same size, still a new stamp
   EXPECT_NE(m.Stamp(), after_write);
 
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("dlr-stamp-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const dlr::testing::TempDir temp("dlr-stamp");
+  const auto& dir = temp.path();
   auto d = TDiskStream::Open((dir / "f.bin").string(), TDiskStream::Access::CreateNew);
   ASSERT_TRUE(d);
   // Writes in quick succession that keep the size: only the marked time tells them apart.
@@ -100,7 +98,6 @@ TEST(StoreStreamTest, StampsChangeWithEveryMarkedChange) {
     EXPECT_EQ(seen.back().Size, 1);
   }
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_NE(seen[i], seen[i - 1]) << i;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
