@@ -16,7 +16,7 @@
 #include "calendar/ganzhi.h"
 #include "cases/analysis.h"
 #include "cases/case_library.h"
-#include "tablestore/store_database.h"
+#include "tablestore/dataset/database.h"
 
 namespace dlr::cases {
 namespace {

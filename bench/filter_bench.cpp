@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tablestore/collation.h"
-#include "tablestore/field_provider.h"
-#include "tablestore/filter_locale.h"
-#include "tablestore/filter_parser.h"
-#include "tablestore/gbk_codec.h"
+#include "base/gbk_codec.h"
+#include "tablestore/filter/field_provider.h"
+#include "tablestore/filter/filter_locale.h"
+#include "tablestore/filter/filter_parser.h"
+#include "tablestore/value/collation.h"
 
 namespace dlr::store {
 namespace {
@@ -68,7 +68,7 @@ class Records : public TFilterFieldProvider {
   }
 
   bool gbk_;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
   std::size_t current_ = 0;
   std::vector<std::string> ri_;
   std::vector<std::string> gan_;

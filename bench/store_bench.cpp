@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "tablestore/store_file_io.h"
-#include "tablestore/store_table.h"
+#include "tablestore/dataset/table.h"
+#include "tablestore/file/file_io.h"
 
 namespace dlr::store {
 namespace {

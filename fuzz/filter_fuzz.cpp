@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tablestore/collation.h"
-#include "tablestore/database_error.h"
-#include "tablestore/field_provider.h"
-#include "tablestore/filter_locale.h"
-#include "tablestore/filter_parser.h"
-#include "tablestore/store_date.h"
+#include "tablestore/filter/field_provider.h"
+#include "tablestore/filter/filter_locale.h"
+#include "tablestore/filter/filter_parser.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/value/collation.h"
+#include "tablestore/value/date.h"
 
 using namespace dlr::store;
 

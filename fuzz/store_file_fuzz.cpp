@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tablestore/collation.h"
-#include "tablestore/database_error.h"
-#include "tablestore/store_file_io.h"
-#include "tablestore/store_table.h"
+#include "tablestore/dataset/table.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/value/collation.h"
 
 using namespace dlr::store;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tablestore/database_error.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/format/database_error.h"
 
 using namespace dlr::store;
 

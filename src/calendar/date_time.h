@@ -13,11 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/civil_day.h"
+
 namespace dlr::calendar {
 
 using TDateTime = double;
 
-inline constexpr std::int64_t kMsPerDay = 86'400'000;
+using base::kMsPerDay;
 
 struct CivilDate {
   int year = 0;

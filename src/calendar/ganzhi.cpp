@@ -1,5 +1,7 @@
 #include "calendar/ganzhi.h"
 
+#include "base/ascii.h"
+
 namespace dlr::calendar {
 
 const std::array<TGanzhiBase, 11> TianGan = {{
@@ -227,14 +229,13 @@ bool IsXunKong(const TJiazi& xun, const TGanzhiBase& zhi) {
 
 std::string ReplaceText(std::string_view s, std::string_view old_text, std::string_view new_text) {
   if (old_text.empty()) return std::string(s);
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   std::string out;
   out.reserve(s.size());
   std::size_t i = 0;
   while (i < s.size()) {
     bool match = i + old_text.size() <= s.size();
     for (std::size_t k = 0; match && k < old_text.size(); ++k)
-      match = lower(s[i + k]) == lower(old_text[k]);
+      match = base::AsciiLower(s[i + k]) == base::AsciiLower(old_text[k]);
     if (match) {
       out.append(new_text);
       i += old_text.size();

@@ -8,11 +8,7 @@ namespace {
 
 constexpr std::int64_t kMsPerHour = 3'600'000;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if (a % b != 0 && ((a < 0) != (b < 0))) --q;
-  return q;
-}
+using base::FloorDiv;
 
 const std::shared_ptr<const CalendarSettings>& DefaultSettings() {
   static const auto defaults = std::make_shared<const CalendarSettings>();

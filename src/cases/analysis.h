@@ -22,7 +22,7 @@
 #include "cases/library_error.h"
 #include "cases/reference_library.h"
 #include "engine/t6r.h"
-#include "tablestore/store_session.h"
+#include "tablestore/dataset/session.h"
 
 namespace dlr::cases {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "tablestore/database_error.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/file/file_io.h"
 
 namespace dlr::cases {
 namespace {

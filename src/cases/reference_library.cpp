@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::cases {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "cases/library_error.h"
-#include "tablestore/store_session.h"
-#include "tablestore/store_table.h"
+#include "tablestore/dataset/session.h"
+#include "tablestore/dataset/table.h"
 
 namespace dlr::cases {
 

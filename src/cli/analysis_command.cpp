@@ -10,7 +10,7 @@
 #include "cases/reference_library.h"
 #include "cli/chart_options.h"
 #include "platform/data_directory.h"
-#include "tablestore/store_session.h"
+#include "tablestore/dataset/session.h"
 
 namespace dlr::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "calendar/ganzhi.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/file/file_io.h"
 #include "temp_dir.h"
 
 namespace dlr::cases {

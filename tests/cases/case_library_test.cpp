@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tablestore/store_database.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/dataset/database.h"
+#include "tablestore/file/file_io.h"
 #include "temp_dir.h"
 
 namespace dlr::cases {

@@ -7,8 +7,8 @@
 
 #include "calendar/ganzhi.h"
 #include "reference_text.h"
-#include "tablestore/store_check.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/file/checker.h"
+#include "tablestore/file/file_io.h"
 #include "temp_dir.h"
 
 namespace dlr::cases {

@@ -8,11 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/gbk_codec.h"
 #include "run_dlr.h"
+#include "support/temp_dir.h"
 #include "tablestore/field_bytes.h"
-#include "tablestore/file_format.h"
-#include "tablestore/gbk_codec.h"
-#include "tablestore/store_file_io.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/format/file_format.h"
 
 namespace dlr::cli::testing {
 namespace {
@@ -25,20 +26,11 @@ using nlohmann::json;
 using namespace dlr::store;
 
 class DbCommandTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("dlr-db-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
  public:
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
 
  protected:
-  std::filesystem::path dir_;
+  dlr::testing::TempDir dir_{"dlr-db-cli"};
 };
 
 TEST_F(DbCommandTest, CreatedDatabaseTablesAndIndexesShowInInfo) {

@@ -1,4 +1,4 @@
-#include "tablestore/algo_registry.h"
+#include "tablestore/codec/algo_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <typeindex>
 #include <vector>
 
-#include "tablestore/compression.h"
-#include "tablestore/database_error.h"
-#include "tablestore/encryption.h"
+#include "tablestore/codec/compression.h"
+#include "tablestore/codec/field_cipher.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "tablestore/block_cache.h"
+#include "tablestore/file/block_cache.h"
 
 #include <gtest/gtest.h>
 

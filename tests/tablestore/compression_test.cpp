@@ -1,4 +1,4 @@
-#include "tablestore/compression.h"
+#include "tablestore/codec/compression.h"
 #include "error_of.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_fixtures.h"
-#include "tablestore/database_error.h"
+#include "support/byte_fixtures.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {

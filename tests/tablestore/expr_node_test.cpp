@@ -1,4 +1,4 @@
-#include "tablestore/expr_node.h"
+#include "tablestore/filter/expr_node.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "memory_record.h"
-#include "tablestore/collation.h"
-#include "tablestore/database_error.h"
-#include "tablestore/filter_parser.h"
+#include "tablestore/filter/filter_parser.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/value/collation.h"
 
 namespace dlr::store {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tablestore/field_value.h"
-#include "tablestore/file_format.h"
-#include "tablestore/gbk_codec.h"
+#include "base/gbk_codec.h"
+#include "tablestore/format/file_format.h"
+#include "tablestore/value/field_value.h"
 
 namespace dlr::store::fixtures {
 
@@ -33,7 +33,7 @@ inline TFieldValue F64(double v) {
   return b;
 }
 inline TFieldValue Gbk(std::string_view utf8) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   const auto s = codec.FromUtf8(utf8);
   return TFieldValue(s.begin(), s.end());
 }

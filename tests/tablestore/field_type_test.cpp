@@ -1,4 +1,4 @@
-#include "tablestore/field_type.h"
+#include "tablestore/format/field_type.h"
 
 #include <gtest/gtest.h>
 

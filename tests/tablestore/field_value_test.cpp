@@ -1,13 +1,13 @@
-#include "tablestore/field_value.h"
+#include "tablestore/value/field_value.h"
 #include "field_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tablestore/collation.h"
-#include "tablestore/database_error.h"
-#include "tablestore/file_format.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/format/file_format.h"
+#include "tablestore/value/collation.h"
 
 namespace dlr::store {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using namespace fixtures;
 
 TEST(FieldValueTest, RecordBytesDecodeToTheValueOfTheirType) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   struct Case {
     TFieldType type;
     TFieldValue bytes;
@@ -60,7 +60,7 @@ TEST(FieldValueTest, RecordBytesDecodeToTheValueOfTheirType) {
 }
 
 TEST(FieldValueTest, CompFieldDataFollowsTheFilterComparison) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   Collation collation;
   const auto gbk = [&](std::string_view s) { return Bytes(codec.FromUtf8(s)); };
   struct Case {
@@ -86,7 +86,7 @@ TEST(FieldValueTest, CompFieldDataFollowsTheFilterComparison) {
 }
 
 TEST(FieldValueTest, TextFormsReadBackToTheSameBytes) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   struct Case {
     TFieldType type;
     std::int32_t size;
@@ -126,7 +126,7 @@ TEST(FieldValueTest, TextFormsReadBackToTheSameBytes) {
 }
 
 TEST(FieldValueTest, TextThatIsNoValueOfTheTypeIsRefusedByName) {
-  GbkCodec codec;
+  base::GbkCodec codec;
   struct Case {
     TFieldType type;
     std::string text;

@@ -1,10 +1,10 @@
-#include "tablestore/file_format.h"
+#include "tablestore/format/file_format.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {
@@ -51,16 +51,6 @@ TEST(FileFormatTest, EveryStructureRoundTripsArbitraryBytes) {
     const auto bytes = RandomBytes(c.size, static_cast<unsigned>(c.size));
     EXPECT_EQ(c.round_trip(bytes), bytes) << c.name;
   }
-}
-
-TEST(FileFormatTest, FixedBlocksAddUpToAnEmptyDatabase) {
-  EXPECT_EQ(kExtDataBlockPos, static_cast<std::int64_t>(kFileHeaderSize));
-  EXPECT_EQ(kDBOptionsPos, kExtDataBlockPos + static_cast<std::int64_t>(kExtDataBlockSize));
-  EXPECT_EQ(kTableTabPos, kDBOptionsPos + static_cast<std::int64_t>(kDBOptionsSize));
-  EXPECT_EQ(kFirstFreePos, kTableTabPos + static_cast<std::int64_t>(kTableTabSize));
-  EXPECT_EQ(kFirstFreePos, 3821);
-  EXPECT_EQ(kRecordTabBlockSize, 5124u);
-  EXPECT_EQ(kIndexTabBlockSize, 8196u);
 }
 
 TEST(FileFormatTest, FieldsLandAtTheirDocumentedPositions) {

@@ -1,4 +1,4 @@
-#include "tablestore/file_lock.h"
+#include "tablestore/file/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "tablestore/database_error.h"
+#include "support/temp_dir.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {
@@ -15,9 +16,7 @@ namespace {
 class FileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("dlr-lock-" + std::to_string(::getpid()) + ".bin"))
-                .string();
+    path_ = dir_.File("lock.bin");
     a_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     b_ = ::open(path_.c_str(), O_RDWR);
     ASSERT_GE(a_, 0);
@@ -26,8 +25,8 @@ class FileLockTest : public ::testing::Test {
   void TearDown() override {
     ::close(a_);
     ::close(b_);
-    std::filesystem::remove(path_);
   }
+  dlr::testing::TempDir dir_{"dlr-lock"};
   std::string path_;
   int a_ = -1;
   int b_ = -1;
@@ -44,6 +43,7 @@ TEST_F(FileLockTest, WriterLockTimesOutAfterItsRetriesWhileAnotherDescriptorHold
     FAIL() << "second lock taken";
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), "Wait for unlock time out");
+    EXPECT_EQ(e.kind(), ErrorKind::kLocked);
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
   EXPECT_FALSE(second.Locked());

@@ -1,4 +1,4 @@
-#include "tablestore/filter_locale.h"
+#include "tablestore/filter/filter_locale.h"
 
 #include <gtest/gtest.h>
 

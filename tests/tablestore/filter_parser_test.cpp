@@ -1,4 +1,4 @@
-#include "tablestore/filter_parser.h"
+#include "tablestore/filter/filter_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "memory_record.h"
-#include "tablestore/collation.h"
-#include "tablestore/database_error.h"
-#include "tablestore/store_date.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/value/collation.h"
+#include "tablestore/value/date.h"
 
 namespace dlr::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "tablestore/filter_tokenizer.h"
+#include "tablestore/filter/filter_tokenizer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tablestore/database_error.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "tablestore/key_compare.h"
+#include "tablestore/value/key_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "field_bytes.h"
-#include "tablestore/file_format.h"
+#include "tablestore/format/file_format.h"
 
 namespace dlr::store {
 namespace {
@@ -22,7 +22,7 @@ class KeyCompareTest : public ::testing::Test {
     return v;
   }
   Collation collation_;
-  GbkCodec codec_;
+  base::GbkCodec codec_;
   TKeyComparer cmp_{collation_, codec_};
 };
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tablestore/field_provider.h"
-#include "tablestore/store_value.h"
+#include "tablestore/filter/field_provider.h"
+#include "tablestore/value/value.h"
 
 namespace dlr::store::testing {
 

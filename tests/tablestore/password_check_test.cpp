@@ -1,9 +1,9 @@
-#include "tablestore/password_check.h"
+#include "tablestore/codec/password_check.h"
 
 #include <gtest/gtest.h>
 
-#include "byte_fixtures.h"
-#include "tablestore/sha0.h"
+#include "support/byte_fixtures.h"
+#include "tablestore/codec/sha0.h"
 
 namespace dlr::store {
 namespace {

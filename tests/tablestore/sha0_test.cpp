@@ -1,8 +1,8 @@
-#include "tablestore/sha0.h"
+#include "tablestore/codec/sha0.h"
 
 #include <gtest/gtest.h>
 
-#include "byte_fixtures.h"
+#include "support/byte_fixtures.h"
 
 namespace dlr::store {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "reference_text.h"
-#include "tablestore/database_error.h"
-#include "tablestore/store_database.h"
-#include "tablestore/store_file_io.h"
-#include "tablestore/store_session.h"
-#include "tablestore/store_table.h"
+#include "tablestore/format/database_error.h"
+#include "tablestore/dataset/database.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/dataset/session.h"
+#include "tablestore/dataset/table.h"
 
 namespace {
 
