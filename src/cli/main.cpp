@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/analysis_command.h"
 #include "cli/calendar_command.h"
 #include "cli/cast_command.h"
 #include "cli/command_line.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();  // global options are accepted after the verb too
   app.add_option("--data-dir", global.data_dir, "Directory of the program's data files");
+  dlr::cli::AddAnalysisCommand(app, global, exit_status);
   dlr::cli::AddCalendarCommand(app, global, exit_status);
   dlr::cli::AddCastCommand(app, global, exit_status);
   dlr::cli::AddDbCommand(app, global, exit_status);
