@@ -6,6 +6,7 @@
 //                          redraw), print the times and the peak resident memory, then quit
 //   --memory-settings      keep the settings in memory: read none, write none
 //   --at MOMENT            open on MOMENT (YYYY-MM-DDTHH:MM, China Standard Time) instead of now
+// and --data-dir DIR, the directory of the case library (as for dlr; else DLR_DATA_DIR, ...).
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "calendar/date_time.h"
 #include "ui/application.h"
+#include "ui/case_tab.h"
 #include "ui/gui_bench.h"
 #include "ui/main_window.h"
 #include "ui/qt_settings_store.h"
@@ -32,10 +34,13 @@ int main(int argc, char** argv) {
                                  QStringLiteral("N"));
   const QCommandLineOption memory(QStringLiteral("memory-settings"),
                                   QStringLiteral("Neither read nor write the stored settings"));
-  const QCommandLineOption at(QStringLiteral("at"),
-                              QStringLiteral("Open on this moment (YYYY-MM-DDTHH:MM) instead of now"),
-                              QStringLiteral("MOMENT"));
-  parser.addOptions({first_paint, bench, memory, at});
+  const QCommandLineOption at(
+      QStringLiteral("at"), QStringLiteral("Open on this moment (YYYY-MM-DDTHH:MM) instead of now"),
+      QStringLiteral("MOMENT"));
+  const QCommandLineOption data_dir(QStringLiteral("data-dir"),
+                                    QStringLiteral("Directory of the program's data files"),
+                                    QStringLiteral("DIR"));
+  parser.addOptions({first_paint, bench, memory, at, data_dir});
   parser.process(app);
 
   dlr::calendar::TDateTime now = dlr::calendar::Now();
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<dlr::ui::QtSettingsStore> store;
   if (!parser.isSet(memory)) store = std::make_unique<dlr::ui::QtSettingsStore>();
   dlr::ui::MainWindow window(store.get(), now);
+  dlr::ui::InstallCaseTab(window, parser.value(data_dir).toStdString());
 
   if (parser.isSet(first_paint) || parser.isSet(bench)) {
     const int runs = parser.isSet(bench) ? parser.value(bench).toInt() : 0;
