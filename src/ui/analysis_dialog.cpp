@@ -37,7 +37,6 @@ AnalysisDialog::AnalysisDialog(CaseTab& cases, const std::filesystem::path& refe
   ui_->skDBGrid1->verticalHeader()->hide();
   ui_->skDBGrid1->setColumnWidth(0, kTitleWidth);
   ui_->skDBGrid1->setMinimumWidth(kTitleWidth + 24);
-  ui_->skDBGrid1->horizontalHeader()->setStretchLastSection(true);
   connect(&cases, &CaseTab::casesChanged, model_, &CaseTableModel::Reload);
   connect(ui_->skDBGrid1, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) {

@@ -48,7 +48,6 @@ CaseTab::CaseTab(QWidget* parent)
   grid->verticalHeader()->hide();
   grid->setColumnWidth(0, kRiWidth);
   grid->setColumnWidth(2, kTitleWidth);
-  grid->horizontalHeader()->setStretchLastSection(true);
   // Every row has the same height: the view then never measures rows it does not show.
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 

@@ -27,7 +27,10 @@ CaseWindow::CaseWindow(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
   ui_->memText->setFont(memo_font);
   connect(ui_->skButton8, &QPushButton::clicked, this, &CaseWindow::accept);
   connect(ui_->skButton1, &QPushButton::clicked, this, &CaseWindow::reject);
-  SetData({});
+  // A new window: the first pillar, no branch.
+  const cases::CaseForm fresh;
+  ui_->cbRi->setCurrentIndex(fresh.RiIndex());
+  ui_->cbGan->setCurrentIndex(fresh.GanIndex());
 }
 
 CaseWindow::~CaseWindow() = default;
