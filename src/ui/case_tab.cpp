@@ -81,6 +81,9 @@ bool CaseTab::Retry() {
   if (!library_) return false;
   model_->SetLibrary(nullptr);
   library_->Close();
+  // A fresh install has no data directory yet. When it cannot be made, opening says why.
+  std::error_code ignored;
+  std::filesystem::create_directories(library_->Path().parent_path(), ignored);
   const bool open = library_->Open(prompt_ != nullptr ? prompt_ : login_.get());
   model_->SetLibrary(Library());
   ShowState();
@@ -244,11 +247,10 @@ CaseTab* InstallCaseTab(MainWindow& window, const std::string& data_dir_option) 
   std::filesystem::path data_directory;
   try {
     data_directory = platform::DataDirectory(data_dir_option);
-    platform::EnsureDirectory(data_directory);
-    tab->OpenLibrary(data_directory / cases::kCaseFileName);
   } catch (const std::exception& e) {
     tab->ShowUnavailable(QString::fromStdString(e.what()));
   }
+  if (!data_directory.empty()) tab->OpenLibrary(data_directory / cases::kCaseFileName);
 
   f.btnSave->setEnabled(true);
   QObject::connect(f.btnSave, &QPushButton::clicked, tab, [tab, &window] {

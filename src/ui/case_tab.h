@@ -41,8 +41,8 @@ class CaseTab : public QWidget {
   explicit CaseTab(QWidget* parent = nullptr);
   ~CaseTab() override;
 
-  // Opens the case library `file` (created empty when missing); the list shows it, or the error
-  // page says why not. True when open.
+  // Opens the case library `file` (created empty, with its directory, when missing); the list
+  // shows it, or the error page says why not. True when open.
   bool OpenLibrary(const std::filesystem::path& file);
   // Shows the error page with `reason` when no file can be named at all.
   void ShowUnavailable(const QString& reason);

@@ -19,6 +19,8 @@
 #include "calendar/date_time.h"
 #include "cases/analysis.h"
 #include "cases/case_form.h"
+#include "tablestore/store_file_io.h"
+#include "tablestore/store_table.h"
 #include "ui/analysis_dialog.h"
 #include "ui/case_table_model.h"
 #include "ui/main_window.h"
@@ -56,6 +58,58 @@ struct EditScript {
   }
 };
 
+// Answers the password prompts from a list.
+class ScriptedPrompt : public dlr::cases::CasePasswordPrompt {
+ public:
+  explicit ScriptedPrompt(std::vector<std::optional<std::string>> answers)
+      : answers_(std::move(answers)) {}
+  std::optional<std::string> AskPassword(const std::filesystem::path&, bool retry) override {
+    retries.push_back(retry);
+    if (answers_.empty()) return std::nullopt;
+    auto answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+  }
+  std::vector<bool> retries;
+
+ private:
+  std::vector<std::optional<std::string>> answers_;
+};
+
+// An encrypted case file with one case.
+void WriteEncryptedCaseFile(const std::filesystem::path& path, const std::string& password) {
+  namespace store = dlr::store;
+  const std::string name = path.string();
+  store::TDatabaseSettings settings;
+  settings.Encrypt = true;
+  settings.EncryptAlgoName = "Blowfish";
+  settings.Password = password;
+  QVERIFY(store::TStoreFileIO::CreateDatabase(name, store::TMediumType::mtDisk, nullptr, settings));
+  {
+    store::TStoreFileIO io;
+    io.Open(name);
+    io.SetPassword(password);
+    QVERIFY(io.CreateTable("Anli", {{{"ri", store::TFieldType::ftString, 4},
+                                     {"gan", store::TFieldType::ftString, 2},
+                                     {"title", store::TFieldType::ftString, 100},
+                                     {"text", store::TFieldType::ftMemo}}}));
+    QVERIFY(io.CreateIndex("Anli", "Index", 0, std::vector<std::string>{"ri", "gan"}));
+    io.Flush();
+  }
+  store::TStoreSession session;
+  session.AddPassword(password);
+  store::TStoreTable table(session);
+  table.SetDatabaseName(name);
+  table.SetTableName("Anli");
+  table.Open();
+  table.Append();
+  table.FieldByName("ri").SetAsString("甲子");
+  table.FieldByName("gan").SetAsString("子");
+  table.FieldByName("title").SetAsString("locked");
+  table.FieldByName("text").SetAsString("x");
+  table.Post();
+}
+
 }  // namespace
 
 class CaseTabTest : public QObject {
@@ -65,8 +119,9 @@ class CaseTabTest : public QObject {
   void aFreshDirectoryGivesAnEmptyListWithItsColumns() {
     QTemporaryDir dir;
     CaseTab tab;
-    QVERIFY(tab.OpenLibrary(PathOf(dir) / "Anli.dat"));
-    QVERIFY(std::filesystem::exists(PathOf(dir) / "Anli.dat"));
+    // A fresh install: neither the data directory nor the file exists yet.
+    QVERIFY(tab.OpenLibrary(PathOf(dir) / "dlr" / "Anli.dat"));
+    QVERIFY(std::filesystem::exists(PathOf(dir) / "dlr" / "Anli.dat"));
     QCOMPARE(tab.form().stkAnli->currentWidget(), tab.form().pgCases);
     QTableView* grid = tab.form().skDBGrid1;
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -175,6 +230,22 @@ class CaseTabTest : public QObject {
     tab.form().btnRetry->click();
     QCOMPARE(tab.form().stkAnli->currentWidget(), tab.form().pgCases);
     QVERIFY(tab.Library() != nullptr);
+  }
+
+  void anEncryptedLibraryOpensAfterACancelledPromptOnRetry() {
+    QTemporaryDir dir;
+    const std::filesystem::path file = PathOf(dir) / "Anli.dat";
+    WriteEncryptedCaseFile(file, "secret");
+    ScriptedPrompt prompt({"wrong", std::nullopt, "secret"});
+    CaseTab tab;
+    tab.SetPasswordPrompt(&prompt);
+    QVERIFY(!tab.OpenLibrary(file));
+    QCOMPARE(tab.form().stkAnli->currentWidget(), tab.form().pgError);
+    QVERIFY(!tab.form().btnRetry->isHidden());
+    tab.form().btnRetry->click();
+    QCOMPARE(prompt.retries, (std::vector<bool>{false, true, false}));
+    QVERIFY(tab.Library() != nullptr);
+    QCOMPARE(Column(tab, 2), QStringList{QStringLiteral("locked")});
   }
 
   void theMainWindowGetsTheTabAndItsChartButtons() {
