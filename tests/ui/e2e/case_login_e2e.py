@@ -3,8 +3,7 @@ Xvfb, driven through AT-SPI, on an encrypted Anli.dat made with `dlr db`.
 
 The "Database Login" dialog names the file; a wrong password says "Access denied" and asks
 again; cancelling starts the program without the case library (the chart works, the case page
-says why and offers 重试). Opening on 重试 with the right password is checked offscreen
-(case_tab_test.cpp).
+says why and offers 重试); 重试 asks again and the right password lists the case.
 Prints "N passed, N failed" and exits non-zero on failure.
 """
 
@@ -57,23 +56,22 @@ def main():
         with session as s:
             def login(password):
                 """Answers the dialog with the keyboard: the password field has the focus, OK
-                is the default button, Escape cancels."""
+                is the default button, Escape cancels. Returns the file the dialog names."""
+                wid = s.window_id("Database Login", timeout=15)
                 dialog = s.find("dialog", "Database Login", timeout=15, showing=True)
                 shown = s.text(s.find("text", "Database", root=dialog))
-                wid = s.window_id("Database Login", timeout=15)
                 # The keyboard follows the pointer under a bare X server.
                 subprocess.run(["xdotool", "mousemove", "--window", str(wid), "5", "5"],
                                env=s.env, check=True)
-                s.focus_window(wid)
                 time.sleep(0.3)
                 if password is None:
                     s.keys("Escape")
                 else:
                     s.keys(*list(password), "Return", delay_ms=20)
                 time.sleep(0.6)
-                return dialog, shown
+                return shown
 
-            dialog, shown = login("wrong")
+            shown = login("wrong")
             check("the dialog names the case file", shown == case_file, shown)
             dialog = s.find("dialog", "Database Login", timeout=15)
             denied = s.find("label", "Access denied", root=dialog, showing=True)
@@ -91,6 +89,13 @@ def main():
             check("the case page offers 重试", retry is not None)
             if args.shots:
                 s.screenshot(os.path.join(args.shots, "case-page-cancelled.png"), main_window)
+            s.click(retry)
+            login(PASSWORD)
+            grid = s.find("table", "案例列表", showing=True, timeout=10)
+            table = grid.queryTable()
+            check("重试 with the right password lists the case",
+                  table.nRows == 1 and table.getAccessibleAt(0, 2).name == "locked",
+                  table.nRows)
             status = s.close_window(s.window_id("Varnel"))
             check("closing the window ends the program", status == 0,
                   f"{status}\n{s.program_output()[-6000:]}")
