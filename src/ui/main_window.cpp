@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
@@ -78,6 +79,18 @@ MainWindow::MainWindow(SettingsStore* store, calendar::TDateTime now, QWidget* p
   // with the solar-term line, empty line, fifteen body lines).
   ui_->skMemo1->setMinimumSize(metrics.horizontalAdvance(QString(13, QChar(0x4E00))) + 24,
                                metrics.lineSpacing() * 22 + 16);
+
+  // The two lines rewritten at every cast keep a fixed size, so that a new text repaints the
+  // label alone instead of laying out the whole window again. Both sizes hold their longest
+  // text: a lunar date with a leap month and a solar term; the two course names.
+  const QFontMetrics label_metrics(ui_->lblYinli->font());
+  ui_->lblYinli->setFixedSize(label_metrics.horizontalAdvance(QString(24, QChar(0x4E00))),
+                              label_metrics.height());
+  ui_->lblKege->setFixedSize(ui_->skMemo1->minimumWidth(), label_metrics.height());
+  // Likewise the calendar: turning to another month or year changes the texts of its navigation
+  // bar. Its size leaves room for the widest month name and roomy day cells.
+  const int line = label_metrics.height();
+  ui_->mcDate->setFixedSize(ui_->mcDate->sizeHint() + QSize(2 * line, 6 * line));
 
   const auto group = [this](std::vector<QAbstractButton*> buttons) {
     auto* g = new QButtonGroup(this);
@@ -176,6 +189,9 @@ void MainWindow::SetForm() {
   ui_->cbDisplaySizhuYMDH->setChecked(e.DisplaySizhuYMDH);
   for (int n = 1; n <= 12; ++n) {
     auto* combo = findChild<QComboBox*>(QStringLiteral("ComboBox%1").arg(n));
+    // The boxes have no labels: a screen reader hears which general each one names.
+    combo->setAccessibleDescription(
+        QStringLiteral("%1的名称").arg(Q(std::string(kJiangNameChoices[n][0]))));
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->findText(Q(e.JiangName[static_cast<std::size_t>(n)])));
   }
@@ -415,6 +431,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   Run([this] { model_.FormClose(); });
   QMainWindow::closeEvent(event);
+  // Closing the main window ends the program, whatever other window (a pop-up, a tool window
+  // of another part) is still up.
+  if (event->isAccepted()) QCoreApplication::quit();
 }
 
 }  // namespace dlr::ui

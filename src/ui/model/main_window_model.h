@@ -210,7 +210,8 @@ class MainWindowModel {
   const ChartDisplay& display() const { return display_; }
   engine::ChartTextOptions text_options() const;
 
-  // For the lot window: set the hour (0..23) and cast from the date.
+  // For the lot window: sets the hour (0..23); QiKeFromDateTime and ShowKeText then cast and
+  // show the chart of that hour.
   void SetHour(int hour) { H_ = hour; }
 
  private:

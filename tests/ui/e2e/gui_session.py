@@ -37,13 +37,6 @@ def _wait_for(predicate, timeout, what):
         time.sleep(0.05)
 
 
-def _free_display():
-    for n in range(90, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise GuiError("no free X display number")
-
-
 class GuiSession:
     def __init__(self, program, args=(), app_name=None, extra_env=None, width=1280, height=1024):
         self.program = program
@@ -78,12 +71,10 @@ class GuiSession:
         os.mkdir(runtime, 0o700)
         self.config_home = os.path.join(self.tmp, "config")
         os.mkdir(self.config_home)
-        display = _free_display()
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.tmp,
             "LANG": "C.UTF-8",
-            "DISPLAY": f":{display}",
             "XDG_RUNTIME_DIR": runtime,
             "XDG_CONFIG_HOME": self.config_home,
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
@@ -95,10 +86,18 @@ class GuiSession:
                 self.env[key] = os.environ[key]
         self.env.update(self.extra_env)
         try:
-            self._spawn("Xvfb", ["Xvfb", f":{display}", "-screen", "0",
+            # Xvfb picks a free display itself and writes its number once it accepts clients.
+            read_fd, write_fd = os.pipe()
+            self._spawn("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                  f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp"],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10, "Xvfb")
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                        pass_fds=(write_fd,))
+            os.close(write_fd)
+            with os.fdopen(read_fd) as f:
+                number = f.readline().strip()
+            if not number:
+                raise GuiError("Xvfb did not start")
+            self.env["DISPLAY"] = f":{number}"
             dbus = self._spawn("dbus-daemon", ["dbus-daemon", "--session", "--nofork",
                                                "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -303,15 +302,38 @@ class GuiSession:
         t = acc.queryText()
         return t.getText(0, -1)
 
-    def window_id(self, title=".", timeout=5):
-        """The X window id of the program's visible window whose title matches `title` (a
-        regular expression; default: any)."""
+    def windows(self):
+        """The program's mapped top-level X windows as (id, title, width * height)."""
+        from Xlib import X, display as xdisplay  # noqa: PLC0415
+        d = xdisplay.Display(self.env["DISPLAY"])
+        try:
+            pid_atom = d.intern_atom("_NET_WM_PID")
+            name_atom = d.intern_atom("_NET_WM_NAME")
+            utf8 = d.intern_atom("UTF8_STRING")
+            out = []
+            for w in d.screen().root.query_tree().children:
+                try:
+                    if w.get_attributes().map_state != X.IsViewable:
+                        continue
+                    pid = w.get_full_property(pid_atom, X.AnyPropertyType)
+                    if not pid or pid.value[0] != self.app_proc.pid:
+                        continue
+                    name = w.get_full_property(name_atom, utf8)
+                    title = name.value.decode("utf-8", "replace") if name else ""
+                    g = w.get_geometry()
+                    out.append((w.id, title, g.width * g.height))
+                except Exception:  # noqa: BLE001 - a window may vanish meanwhile
+                    continue
+            return out
+        finally:
+            d.close()
+
+    def window_id(self, title=None, timeout=5):
+        """The X window id of the program's largest mapped window whose title starts with
+        `title` (default: any)."""
         def look():
-            out = subprocess.run(["xdotool", "search", "--pid", str(self.app_proc.pid),
-                                  "--onlyvisible", "--name", title], env=self.env,
-                                 capture_output=True, text=True)
-            ids = [int(x) for x in out.stdout.split()]
-            return ids[0] if ids else None
+            found = [w for w in self.windows() if title is None or w[1].startswith(title)]
+            return max(found, key=lambda w: w[2])[0] if found else None
         return _wait_for(look, timeout, f"a visible window titled {title!r}")
 
     def focus_window(self, wid=None):
@@ -351,6 +373,15 @@ class GuiSession:
         finally:
             d.close()
 
+    def _stacks(self):
+        """The program's thread stacks, when gdb is there: what it hangs in."""
+        gdb = shutil.which("gdb")
+        if not gdb or self.app_proc.poll() is not None:
+            return ""
+        r = subprocess.run([gdb, "-p", str(self.app_proc.pid), "-batch", "-ex",
+                            "thread apply all bt 30"], capture_output=True, text=True, timeout=60)
+        return "\n--- stacks\n" + r.stdout[-8000:]
+
     def close_window(self, wid=None, timeout=60):
         """Asks the window to close as a window manager does (WM_DELETE_WINDOW) and waits for
         the program to end; returns its exit status. The request is repeated once if the
@@ -368,7 +399,7 @@ class GuiSession:
                 self.app_proc.wait(timeout=timeout)
             except subprocess.TimeoutExpired as e:
                 raise GuiError("the program did not end after its window was closed: "
-                               + self.program_output()[-4000:]) from e
+                               + self.program_output()[-4000:] + self._stacks()) from e
         return self.app_proc.returncode
 
     def screenshot(self, path, acc=None):
