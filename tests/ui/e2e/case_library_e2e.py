@@ -132,8 +132,16 @@ def main():
             s.press(s.find("page tab", "案例"))
             s.click(s.find("push button", "添加", showing=True))
             w = case_window()
-            s.pick_combo(s.find("combo box", pillar, root=w), "癸亥")
-            s.pick_combo(s.find("combo box", above, root=w), "子")
+            # The harness's pick_combo focuses the largest window: the main window.
+            wid = s.window_id("案例")
+            for combo, item in ((s.find("combo box", pillar, root=w), "癸亥"),
+                                (s.find("combo box", above, root=w), "子")):
+                items = [a.name for a in s.find_all("list item", root=combo)]
+                s.focus_window(wid)
+                s.press(combo, settle=0.4)
+                s.keys("Home", *(["Down"] * items.index(item)), "Return", delay_ms=15)
+                time.sleep(0.6)
+                check(f"the case window's combo shows {item}", combo.name == item, combo.name)
             fill_and_save(w, "gamma", "third")
             pillars = [cell(r, 0) for r in range(rows())]
             check("three cases, the two of one pair side by side",
