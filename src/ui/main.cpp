@@ -6,14 +6,20 @@
 //                          redraw), print the times and the peak resident memory, then quit
 //   --memory-settings      keep the settings in memory: read none, write none
 //   --at MOMENT            open on MOMENT (YYYY-MM-DDTHH:MM, China Standard Time) instead of now
+// and --data-dir DIR, the directory of the case library and the shen-sha selection (as for dlr;
+// else DLR_DATA_DIR, ...).
 #include <QCommandLineParser>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "calendar/date_time.h"
+#include "platform/data_directory.h"
+#include "readings/shensha_selection_file.h"
 #include "ui/application.h"
+#include "ui/case_tab.h"
 #include "ui/gui_bench.h"
 #include "ui/main_window.h"
 #include "ui/main_window_export.h"
@@ -36,7 +42,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption at(
       QStringLiteral("at"), QStringLiteral("Open on this moment (YYYY-MM-DDTHH:MM) instead of now"),
       QStringLiteral("MOMENT"));
-  parser.addOptions({first_paint, bench, memory, at});
+  const QCommandLineOption data_dir(QStringLiteral("data-dir"),
+                                    QStringLiteral("Directory of the program's data files"),
+                                    QStringLiteral("DIR"));
+  parser.addOptions({first_paint, bench, memory, at, data_dir});
   parser.process(app);
 
   dlr::calendar::TDateTime now = dlr::calendar::Now();
@@ -52,7 +61,15 @@ int main(int argc, char** argv) {
   std::unique_ptr<dlr::ui::QtSettingsStore> store;
   if (!parser.isSet(memory)) store = std::make_unique<dlr::ui::QtSettingsStore>();
   dlr::ui::MainWindow window(store.get(), now);
-  new dlr::ui::MainWindowExport(window);  // owned by the window
+  // --data-dir holds the shen-sha selection as well as the case library; without it both find
+  // the data directory by the usual rules.
+  const std::string data_dir_option = parser.value(data_dir).toStdString();
+  const std::filesystem::path selection_file =
+      data_dir_option.empty() ? std::filesystem::path()
+                              : dlr::platform::PathFromUtf8(data_dir_option) /
+                                    std::string(dlr::readings::kSelectionFileName);
+  new dlr::ui::MainWindowExport(window, selection_file);  // owned by the window
+  dlr::ui::InstallCaseTab(window, data_dir_option);
 
   if (parser.isSet(first_paint) || parser.isSet(bench)) {
     const int runs = parser.isSet(bench) ? parser.value(bench).toInt() : 0;
