@@ -14,6 +14,7 @@
 
 #include "calendar/date_time.h"
 #include "ui/application.h"
+#include "ui/course_explanation_window.h"
 #include "ui/gui_bench.h"
 #include "ui/main_window.h"
 #include "ui/main_window_export.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   if (!parser.isSet(memory)) store = std::make_unique<dlr::ui::QtSettingsStore>();
   dlr::ui::MainWindow window(store.get(), now);
   new dlr::ui::MainWindowExport(window);  // owned by the window
+  dlr::ui::AttachCourseExplanation(window);
 
   if (parser.isSet(first_paint) || parser.isSet(bench)) {
     const int runs = parser.isSet(bench) ? parser.value(bench).toInt() : 0;
