@@ -10,7 +10,7 @@
 namespace dlr::ui {
 
 CourseExplanationWindow::CourseExplanationWindow(MainWindow& window)
-    : QWidget(&window, Qt::Window), ui_(std::make_unique<Ui::frmKeTiShuoMing>()), window_(window) {
+    : QDialog(&window), ui_(std::make_unique<Ui::frmKeTiShuoMing>()), window_(window) {
   ui_->setupUi(this);
   // The note names branches and stems one after the other: the chart's own face keeps them
   // aligned with the memo.
@@ -32,7 +32,7 @@ void CourseExplanationWindow::Refresh() {
 
 void CourseExplanationWindow::showEvent(QShowEvent* event) {
   Refresh();
-  QWidget::showEvent(event);
+  QDialog::showEvent(event);
 }
 
 void AttachCourseExplanation(MainWindow& window) {

@@ -9,7 +9,7 @@
 // window only shows it. User-interface thread only.
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 #include <memory>
 
 #include "ui/model/course_explanation_text.h"
@@ -22,10 +22,10 @@ namespace dlr::ui {
 
 class MainWindow;
 
-class CourseExplanationWindow : public QWidget {
+class CourseExplanationWindow : public QDialog {
   Q_OBJECT
  public:
-  // A top-level window over `window`'s chart, owned by `window`.
+  // A modeless window over `window`'s chart, owned by `window`.
   explicit CourseExplanationWindow(MainWindow& window);
   ~CourseExplanationWindow() override;
 

@@ -78,7 +78,7 @@ def main():
                     [args.dlr, "explain", "--at", f"{y:04d}-{m:02d}-{d:02d}T18:01", "--zhouye",
                      "day"], capture_output=True, text=True, check=True).stdout
                 s.press(s.find("push button", "课格", showing=True))
-                window = s.find("frame", "课体说明")
+                window = s.find("dialog", "课体说明")
                 note = s.text(s.find("text", "说明", root=window))
                 check("课体说明 shows the note of dlr explain",
                       note != "" and explain.startswith(note) and len(note) < len(explain),

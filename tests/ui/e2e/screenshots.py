@@ -47,7 +47,7 @@ def main():
         s.screenshot(os.path.join(args.out, "screen-with-dialog.png"))
         s.click(s.find("push button", "取消", root=dialog))
         s.click(s.find("push button", "课格"))
-        explanation = s.find("frame", "课体说明")
+        explanation = s.find("dialog", "课体说明")
         s.toggle(s.find("check box", "对照另一涉害法与另一贵人表", root=explanation))
         shot(s, "course-explanation.png", explanation)
         s.close_window(s.window_id("Varnel"))
