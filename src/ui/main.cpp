@@ -20,6 +20,7 @@
 #include "readings/shensha_selection_file.h"
 #include "ui/application.h"
 #include "ui/case_tab.h"
+#include "ui/course_explanation_window.h"
 #include "ui/gui_bench.h"
 #include "ui/main_window.h"
 #include "ui/main_window_export.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
                                     std::string(dlr::readings::kSelectionFileName);
   new dlr::ui::MainWindowExport(window, selection_file);  // owned by the window
   dlr::ui::InstallCaseTab(window, data_dir_option);
+  dlr::ui::AttachCourseExplanation(window);
 
   if (parser.isSet(first_paint) || parser.isSet(bench)) {
     const int runs = parser.isSet(bench) ? parser.value(bench).toInt() : 0;

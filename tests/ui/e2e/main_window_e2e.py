@@ -2,7 +2,8 @@
 
 Picks a year, a month and a double hour on the general tab, presses 昼/夜, switches to the
 settings page and picks a layout, reads the chart memo and compares it with `dlr cast` for the
-same inputs; then closes the window as a user does and checks that the layout was stored.
+same inputs; opens 课体说明 from the course-name line and compares it with `dlr explain`, without
+and with the variants; then closes the window as a user does and checks that the layout was stored.
 Prints "N passed, N failed" and exits non-zero on failure.
 """
 
@@ -70,6 +71,23 @@ def main():
                 check("the memo equals dlr cast for the same inputs",
                       normalise(shown) == normalise(expected),
                       f"\n--- memo\n{shown}\n--- dlr cast\n{expected}")
+
+                # The course-name line opens 课体说明: dlr explain's text for the same chart,
+                # the variants once the check box is ticked.
+                explain = subprocess.run(
+                    [args.dlr, "explain", "--at", f"{y:04d}-{m:02d}-{d:02d}T18:01", "--zhouye",
+                     "day"], capture_output=True, text=True, check=True).stdout
+                s.press(s.find("push button", "课格", showing=True))
+                window = s.find("dialog", "课体说明")
+                note = s.text(s.find("text", "说明", root=window))
+                check("课体说明 shows the note of dlr explain",
+                      note != "" and explain.startswith(note) and len(note) < len(explain),
+                      f"\n--- window\n{note}\n--- dlr explain\n{explain}")
+                s.toggle(s.find("check box", "对照另一涉害法与另一贵人表", root=window))
+                note = s.text(s.find("text", "说明", root=window))
+                check("with the variants it is the whole of dlr explain",
+                      normalise(note) == normalise(explain),
+                      f"\n--- window\n{note}\n--- dlr explain\n{explain}")
 
             if args.shots:
                 s.screenshot(os.path.join(args.shots, "e2e-before-close.png"))

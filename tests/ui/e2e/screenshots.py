@@ -3,8 +3,8 @@
     /usr/bin/python3 tests/ui/e2e/screenshots.py --gui build/dlr-gui --out DIR [--at MOMENT]
 
 Writes main-window.png (the chart page), advanced-tab.png, settings-page.png, cases-page.png,
-about-page.png and exact-time-dialog.png into DIR. scripts/gui-screenshots.sh makes the one the
-README shows.
+about-page.png, exact-time-dialog.png and course-explanation.png (课体说明 with the variants)
+into DIR. scripts/gui-screenshots.sh makes the one the README shows.
 """
 
 import argparse
@@ -46,6 +46,10 @@ def main():
         shot(s, "exact-time-dialog.png", dialog)
         s.screenshot(os.path.join(args.out, "screen-with-dialog.png"))
         s.click(s.find("push button", "取消", root=dialog))
+        s.click(s.find("push button", "课格"))
+        explanation = s.find("dialog", "课体说明")
+        s.toggle(s.find("check box", "对照另一涉害法与另一贵人表", root=explanation))
+        shot(s, "course-explanation.png", explanation)
         s.close_window(s.window_id("Varnel"))
     return 0
 
