@@ -11,7 +11,7 @@ namespace dlr::ui {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setOrganizationName(QStringLiteral("qvrn"));
   setApplicationName(QStringLiteral("Varnel大六壬"));
-  setApplicationDisplayName(QStringLiteral("Varnel大六壬"));
+  // No display name: Qt would append it to every window title on X11 ("… — Varnel大六壬").
   setApplicationVersion(QStringLiteral("5.30"));
   setDesktopFileName(QStringLiteral("dlr-gui"));
   setWindowIcon(ProgramIcon());
