@@ -49,7 +49,7 @@ bool Write(const std::string& dir, const std::string& name, const TDatabaseSetti
   io.Open(mem, params);
   io.SetPassword(settings.Password);
   if (records >= 0) {
-    const std::vector<TFieldSpec> fields = {
+    const std::vector<TNewField> fields = {
         {"Id", TFieldType::ftAutoInc},
         {"Ri", TFieldType::ftFixedChar, 8},
         {"Gan", TFieldType::ftString, 4},

@@ -8,7 +8,9 @@
 namespace dlr::calendar {
 namespace {
 
-constexpr std::int64_t kUnixEpochDay = base::DaysFromCivil(1899, 12, 30);
+// Day 0 of the date-time scale, 30 December 1899, counted as the civil-day functions count
+// (from 1 January 1970).
+constexpr std::int64_t kDateTimeEpochDay = base::DaysFromCivil(1899, 12, 30);
 
 using base::FloorDiv;
 
@@ -27,11 +29,11 @@ bool IsValidDate(int year, int month, int day) {
 }
 
 std::int64_t DayNumber(int year, int month, int day) {
-  return base::DaysFromCivil(year, month, day) - kUnixEpochDay;
+  return base::DaysFromCivil(year, month, day) - kDateTimeEpochDay;
 }
 
 CivilDate CivilFromDayNumber(std::int64_t day_number) {
-  const base::CivilDay civil = base::CivilFromDays(day_number + kUnixEpochDay);
+  const base::CivilDay civil = base::CivilFromDays(day_number + kDateTimeEpochDay);
   return CivilDate{static_cast<int>(civil.year), civil.month, civil.day};
 }
 

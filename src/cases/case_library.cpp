@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "tablestore/format/database_error.h"
 #include "tablestore/file/file_io.h"
+#include "tablestore/format/database_error.h"
 
 namespace dlr::cases {
 namespace {
@@ -46,7 +46,7 @@ void CaseLibrary::CreateEmpty() const {
       throw store::DatabaseError(store::FormatMessage("Cannot write file %s", side_name));
     store::TStoreFileIO io;
     io.Open(side_name);
-    const std::vector<store::TFieldSpec> fields = {
+    const std::vector<store::TNewField> fields = {
         {"ri", store::TFieldType::ftString, 4, store::TFieldMode::fdDefault},
         {"gan", store::TFieldType::ftString, 2, store::TFieldMode::fdDefault},
         {"title", store::TFieldType::ftString, 100, store::TFieldMode::fdDefault},

@@ -58,14 +58,14 @@ void RunCreate(const CreateOptions& o) {
   }
 }
 
-store::TFieldSpec ParseFieldSpec(const std::string& field_text) {
+store::TNewField ParseFieldText(const std::string& field_text) {
   std::vector<std::string> parts;
   std::string part;
   std::istringstream in(field_text);
   while (std::getline(in, part, ':')) parts.push_back(part);
   if (parts.size() < 2)
     throw UsageError("field '" + field_text + "' is not NAME:TYPE[:SIZE][:original]");
-  store::TFieldSpec field;
+  store::TNewField field;
   field.Name = parts[0];
   // An unknown type name reaches the store, which names the field in its message.
   field.Type = store::FieldTypeFromName(parts[1]).value_or(TFieldType::ftUnknown);
@@ -85,8 +85,8 @@ store::TFieldSpec ParseFieldSpec(const std::string& field_text) {
 }
 
 void RunCreateTable(const CreateTableOptions& o) {
-  std::vector<store::TFieldSpec> fields;
-  for (const auto& field_text : o.fields) fields.push_back(ParseFieldSpec(field_text));
+  std::vector<store::TNewField> fields;
+  for (const auto& field_text : o.fields) fields.push_back(ParseFieldText(field_text));
   TStoreFileIO io;
   io.Open(o.file);
   if (!io.CreateTable(o.table, fields)) WriteFailed(o.file);

@@ -7,7 +7,7 @@
 namespace dlr::calendar {
 namespace {
 
-TEST(DateTimeTest, DayNumbersFollowTheDelphiEpoch) {
+TEST(DateTimeTest, DayNumbersCountFrom30December1899) {
   EXPECT_EQ(DayNumber(1899, 12, 30), 0);
   EXPECT_EQ(DayNumber(1900, 1, 1), 2);
   EXPECT_EQ(DayNumber(2000, 1, 1), 36526);

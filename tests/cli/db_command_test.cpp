@@ -108,7 +108,7 @@ TEST_F(DbCommandTest, DumpPrintsLiveRecordsWithTypedJsonValues) {
   {
     TStoreFileIO io;
     io.Open(db);
-    const std::vector<TFieldSpec> fields = {
+    const std::vector<TNewField> fields = {
         {"Id", TFieldType::ftAutoInc},  {"Ri", TFieldType::ftString, 8},
         {"Ju", TFieldType::ftSmallint}, {"W", TFieldType::ftWord},
         {"L", TFieldType::ftLargeint},  {"B", TFieldType::ftBoolean},

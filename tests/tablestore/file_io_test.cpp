@@ -89,7 +89,7 @@ class MemoryDb {
 
 using TempDir = dlr::testing::TempDir;
 
-const std::vector<TFieldSpec> kCaseFields = {
+const std::vector<TNewField> kCaseFields = {
     {"Id", TFieldType::ftAutoInc},
     {"Ri", TFieldType::ftString, 8},
     {"Ju", TFieldType::ftSmallint},
@@ -284,13 +284,13 @@ TEST(StoreFileIOTest, CreateTableChecksItsInputInOrder) {
   MemoryDb db;
   auto io = db.Open();
   const std::string long_name(33, 'n');
-  std::vector<TFieldSpec> many(95, {"", TFieldType::ftInteger});
+  std::vector<TNewField> many(95, {"", TFieldType::ftInteger});
   for (std::size_t i = 0; i < many.size(); ++i) many[i].Name = "F" + std::to_string(i);
   auto too_many = many;
   too_many.push_back({"Extra", TFieldType::ftInteger});
   struct Case {
     std::string table;
-    std::vector<TFieldSpec> fields;
+    std::vector<TNewField> fields;
     std::string error;
   };
   const std::vector<Case> cases = {
@@ -340,7 +340,7 @@ TEST(StoreFileIOTest, CreateTableChecksItsInputInOrder) {
 TEST(StoreFileIOTest, TableCountStopsAt256) {
   MemoryDb db;
   auto io = db.Open();
-  const std::vector<TFieldSpec> one = {{"a", TFieldType::ftInteger}};
+  const std::vector<TNewField> one = {{"a", TFieldType::ftInteger}};
   for (int i = 0; i < 256; ++i) ASSERT_TRUE(io->CreateTable("T" + std::to_string(i), one));
   EXPECT_EQ(ErrorOf([&] { (void)io->CreateTable("Last", one); }), "Too many tables");
   auto again = db.Open();
@@ -422,7 +422,7 @@ TEST(StoreFileIOTest, IndexCannotBeAddedToATableThatEverHeldARecord) {
 TEST(StoreFileIOTest, EveryFieldTypeRoundTrips) {
   MemoryDb db;
   auto io = db.Open();
-  const std::vector<TFieldSpec> fields = {
+  const std::vector<TNewField> fields = {
       {"s", TFieldType::ftString, 10},    {"i16", TFieldType::ftSmallint},
       {"i32", TFieldType::ftInteger},     {"w", TFieldType::ftWord},
       {"b", TFieldType::ftBoolean},       {"f", TFieldType::ftFloat},
@@ -1026,7 +1026,7 @@ TEST(StoreFileIOTest, ReadOnlyDatabasesRefuseChanges) {
   TempDir dir;
   const auto path = dir.File("db.dat");
   ASSERT_TRUE(TStoreFileIO::CreateDatabase(path, TMediumType::mtDisk, nullptr, {}));
-  const std::vector<TFieldSpec> one = {{"x", TFieldType::ftInteger}};
+  const std::vector<TNewField> one = {{"x", TFieldType::ftInteger}};
   TOpenParams read_only;
   read_only.ReadOnly = true;
   std::vector<std::function<void(TStoreFileIO&)>> changes = {
@@ -1073,7 +1073,7 @@ TEST(StoreFileIOTest, FailuresCarryTheirKind) {
   secret.Password = "pass";
   MemoryDb encrypted(secret);
   auto locked = encrypted.Open();
-  const std::vector<TFieldSpec> one = {{"x", TFieldType::ftInteger}};
+  const std::vector<TNewField> one = {{"x", TFieldType::ftInteger}};
   struct Case {
     const char* what;
     std::function<void()> operation;

@@ -30,11 +30,11 @@ class TableIOTest : public ::testing::Test {
     name_ = registry_.Register(stream_);
     ASSERT_TRUE(TStoreFileIO::CreateDatabase(name_, TMediumType::mtMemory, &registry_, {}));
     io_ = OpenFile();
-    const std::vector<TFieldSpec> fields = {{"Id", TFieldType::ftAutoInc},
-                                            {"Ri", TFieldType::ftString, 4},
-                                            {"Gan", TFieldType::ftString, 2},
-                                            {"Title", TFieldType::ftString, 100},
-                                            {"Text", TFieldType::ftMemo}};
+    const std::vector<TNewField> fields = {{"Id", TFieldType::ftAutoInc},
+                                           {"Ri", TFieldType::ftString, 4},
+                                           {"Gan", TFieldType::ftString, 2},
+                                           {"Title", TFieldType::ftString, 100},
+                                           {"Text", TFieldType::ftMemo}};
     ASSERT_TRUE(io_->CreateTable("Anli", fields));
     ASSERT_TRUE(io_->CreateIndex("Anli", "Index", 0, std::vector<std::string>{"Ri", "Gan"}));
     ASSERT_TRUE(io_->CreateIndex("Anli", "ByTitle", tiUnique, std::vector<std::string>{"Title"}));

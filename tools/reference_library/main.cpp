@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "reference_text.h"
-#include "tablestore/format/database_error.h"
 #include "tablestore/dataset/database.h"
-#include "tablestore/file/file_io.h"
 #include "tablestore/dataset/session.h"
 #include "tablestore/dataset/table.h"
+#include "tablestore/file/file_io.h"
+#include "tablestore/format/database_error.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void Write(const std::filesystem::path& file) {
   {
     store::TStoreFileIO io;
     io.Open(name);
-    const std::vector<store::TFieldSpec> fields = {
+    const std::vector<store::TNewField> fields = {
         {"ri", store::TFieldType::ftSmallint, 0, store::TFieldMode::fdDefault},
         {"ju", store::TFieldType::ftSmallint, 0, store::TFieldMode::fdDefault},
         {"text", store::TFieldType::ftMemo, 0, store::TFieldMode::fdDefault},

@@ -77,7 +77,7 @@ struct TDatabaseSettings {
 };
 
 // One field of a table being created.
-struct TFieldSpec {
+struct TNewField {
   std::string Name;  // UTF-8
   TFieldType Type = TFieldType::ftUnknown;
   std::int32_t Size = 0;  // bytes of a string field; 0 otherwise
@@ -253,7 +253,7 @@ class TStoreFileIO {
   // Comparison of field values by type and of keys, with the database's key collation.
   TKeyComparer KeyComparer();
 
-  bool CreateTable(std::string_view name, std::span<const TFieldSpec> fields);
+  bool CreateTable(std::string_view name, std::span<const TNewField> fields);
   bool CreateIndex(std::string_view table_name, std::string_view index_name, std::uint8_t options,
                    std::span<const std::string> field_names);
 

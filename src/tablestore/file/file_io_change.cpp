@@ -15,7 +15,7 @@ using file_io::WalkChain;
 
 // ---- Creating tables and indexes -------------------------------------------------------------
 
-bool TStoreFileIO::CreateTable(std::string_view name, std::span<const TFieldSpec> fields) {
+bool TStoreFileIO::CreateTable(std::string_view name, std::span<const TNewField> fields) {
   CheckWritable();
   const auto table_name = codec_.FromUtf8(name);
   if (!IsValidStoredName(table_name))
